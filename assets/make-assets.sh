@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Draws the program's background picture and icon with ImageMagick. The files it
+# writes are kept in the repository; run it again only to change the artwork.
+# Deterministic: the same ImageMagick gives the same files.
+set -euo pipefail
+cd "$(dirname "$0")"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+w=1680 h=1050 cx=840 cy=525
+
+# Night sky: deep purple at the centre fading into dark blue.
+convert -size ${w}x${h} radial-gradient:'#4b2a8c'-'#050821' "$tmp/sky.png"
+
+# Stars: sparse random points, a few of them larger and softly glowing.
+convert -size ${w}x${h} xc:black -seed 7 +noise Random -channel G -separate +channel \
+    -threshold 99.6% "$tmp/stars.png"
+convert -size ${w}x${h} xc:black -seed 11 +noise Random -channel R -separate +channel \
+    -threshold 99.95% -morphology Dilate Disk:1.5 -blur 0x2 "$tmp/bigstars.png"
+
+# Luminous rings around the centre, blurred into a glow and drawn again sharp.
+rings=()
+for r in 150 230 320 420; do
+    rings+=(-draw "ellipse $cx,$cy $((r * 3 / 2)),$r 0,360")
+done
+convert -size ${w}x${h} xc:black -fill none -stroke '#9fd8ff' -strokewidth 6 "${rings[@]}" \
+    "$tmp/rings-sharp.png"
+convert "$tmp/rings-sharp.png" -blur 0x18 -evaluate multiply 2.5 "$tmp/rings-glow.png"
+
+# The bright figure: a head and a tapering robe, inside a large white glow.
+convert -size ${w}x${h} xc:black -fill white \
+    -draw "circle $cx,$((cy - 120)) $cx,$((cy - 80))" \
+    -draw "polygon $((cx - 28)),$((cy - 70)) $((cx + 28)),$((cy - 70)) $((cx + 90)),$((cy + 170)) $((cx - 90)),$((cy + 170))" \
+    -draw "polygon $((cx - 25)),$((cy - 50)) $((cx - 200)),$((cy - 150)) $((cx - 30)),$((cy + 10))" \
+    -draw "polygon $((cx + 25)),$((cy - 50)) $((cx + 200)),$((cy - 150)) $((cx + 30)),$((cy + 10))" \
+    "$tmp/figure.png"
+convert "$tmp/figure.png" -blur 0x60 -evaluate multiply 3 "$tmp/halo.png"
+
+convert "$tmp/sky.png" \
+    "$tmp/stars.png" -compose screen -composite \
+    "$tmp/bigstars.png" -compose screen -composite \
+    \( "$tmp/rings-glow.png" -fill '#6f9cff' -colorize 0 \) -compose screen -composite \
+    "$tmp/rings-sharp.png" -compose screen -composite \
+    \( "$tmp/halo.png" -fill '#ffe9b0' -tint 60 \) -compose screen -composite \
+    "$tmp/figure.png" -compose screen -composite \
+    -strip -quality 85 -sampling-factor 4:2:0 background.jpg
+
+# Icon: a golden-orange disc with darker orange zig-zag strokes, 16x16 in 256
+# colours, as PNG for the window and as ICO for the Windows program file.
+convert -size 64x64 xc:none -fill '#f5a623' -stroke '#c46a00' -strokewidth 3 \
+    -draw 'circle 32,32 32,3' -fill none -stroke '#b34700' -strokewidth 6 \
+    -draw 'polyline 12,22 22,14 32,22 42,14 52,22' \
+    -draw 'polyline 12,38 22,30 32,38 42,30 52,38' \
+    -draw 'polyline 16,52 24,46 32,52 40,46 48,52' \
+    "$tmp/icon64.png"
+convert "$tmp/icon64.png" -resize 16x16 -strip -colors 255 PNG8:icon.png
+convert icon.png -colors 256 -define icon:format=bmp ico:lanyue.ico

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <string_view>
+
+namespace lanyue {
+
+// Direction tables: the k-th letter replaces the k-th letter of the alphabet.
+// Demon (魔, Mo) to Heaven (天, Tian), and Heaven to Demon. They are used exactly
+// as listed, although tblMT sends b and x to s and c and y to t, and the two
+// tables do not undo each other.
+inline constexpr std::string_view tblMT = "vstyzwxcdabghefklijopmnstq";
+inline constexpr std::string_view tblTM = "svuxwzybadcfehgjilknmporqt";
+
+// Lower-case mapping of one code point: Unicode's simple one-to-one mapping
+// (UnicodeData.txt field 13); code points without one map to themselves.
+char32_t simpleLowercase(char32_t c);
+
+// One direction table made ready for use: every character is lower-cased by
+// the simple mapping, then a letter 'a' to 'z' is replaced through the table;
+// everything else passes through unchanged. One character always becomes one
+// character, so no position moves.
+class Translator
+{
+public:
+    // table: exactly 26 lower-case letters 'a' to 'z'.
+    explicit Translator(std::string_view table);
+
+    char32_t translate(char32_t c) const;
+
+    // Translates UTF-16 text in place. A surrogate pair is translated as the
+    // character it encodes; a lone surrogate passes through unchanged.
+    void translate(char16_t *text, qsizetype length) const;
+
+    QString translated(QStringView text) const;
+
+private:
+    std::array<char, 26> m_letters;
+    // Lower-casing and replacement for every BMP code point, in one lookup;
+    // surrogate code units map to themselves.
+    std::array<char16_t, 0x10000> m_bmp;
+};
+
+} // namespace lanyue

@@ -1,0 +1,189 @@
+#include "fore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace lanyue {
+
+namespace {
+
+// The window's layout, in twips (1440 to the inch, 15 to the pixel at 96 dpi).
+// Rows run from the bottom of the stack to the top, the order the controls are
+// created in. Image1 lies inside Picture1 and is placed from its inner area.
+struct Control
+{
+    const char *name;
+    const char *caption;
+    int left, top, width, height;
+    int points;   // size of the "宋体" font, 0 for none
+    int tabIndex; // -1: never takes the focus
+};
+
+constexpr Control controls[] = {
+    // name        caption             left   top  width height pt tab
+    {"Picture1",  "",                     0,    0,  7815,  5535,  9, 6},
+    {"Image1",    "",                 -7320,    0, 25200, 15750,  0, -1},
+    {"Label1",    "请输入翻译内容",      600,  240,  3255,   375, 15, -1},
+    {"cmdCopy",   "复制",               3480, 1560,  1095,   495, 15, 0},
+    {"cmdMT",     "魔族-->天族",        5400, 1560,  1815,   495, 15, 1},
+    {"cmdTM",     "天族-->魔族",         600, 1560,  1935,   495, 15, 2},
+    {"txtIn",     "",                   600,  600,  6615,   735,  9, 3},
+    {"txtOut",    "",                   600, 2520,  6615,  2175,  9, 4},
+};
+constexpr int clientWidth = 7770, clientHeight = 5475;
+constexpr int twipsPerPixel = 15;
+
+const auto startupText = u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s;
+
+QFont songFont(int points)
+{
+    // "宋体" is the platform's Chinese serif face on Windows; elsewhere the
+    // nearest Song/Ming faces stand in for it.
+    QFont::insertSubstitutions(u"宋体"_s, {u"AR PL UMing CN"_s, u"Noto Serif CJK SC"_s});
+    QFont font(u"宋体"_s, points, QFont::Normal);
+    return font;
+}
+
+template<typename Widget>
+Widget *place(const char *name, QWidget *parent)
+{
+    const Control &row = *std::find_if(std::begin(controls), std::end(controls),
+                                       [name](const Control &c) { return qstrcmp(c.name, name) == 0; });
+    auto *widget = new Widget(parent);
+    widget->setObjectName(QLatin1StringView(name));
+    widget->setGeometry(row.left / twipsPerPixel, row.top / twipsPerPixel,
+                        row.width / twipsPerPixel, row.height / twipsPerPixel);
+    if constexpr (requires { widget->setText(QString()); })
+        widget->setText(QString::fromUtf8(row.caption));
+    if (row.points)
+        widget->setFont(songFont(row.points));
+    return widget;
+}
+
+} // namespace
+
+bool putOnSystemClipboard(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+    // The window system may refuse the clipboard, or another program may take
+    // it at once; only reading it back tells.
+    const QMimeData *held = clipboard->mimeData();
+    return held && held->hasText() && held->text() == text;
+}
+
+fore::fore(ClipboardWriter putOnClipboard)
+    : m_putOnClipboard(putOnClipboard)
+{
+    setObjectName(u"fore"_s);
+    setWindowTitle(u"澜岳语言互译器"_s);
+    setWindowIcon(QIcon(u":/icon.png"_s));
+    // A tool window: a small caption bar with the title and a close button only.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Qt does not count tool windows when deciding whether the last window has
+    // closed; this one is the program, so closing it ends the program.
+    setAttribute(Qt::WA_QuitOnClose);
+    // Seen only where the window is enlarged beyond the picture panel.
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Highlight));
+    setPalette(windowPalette);
+    setAutoFillBackground(true);
+    resize(clientWidth / twipsPerPixel, clientHeight / twipsPerPixel);
+
+    // Created bottom to top, so each control is drawn over the ones before it.
+    Picture1 = place<QFrame>("Picture1", this);
+    Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Picture1->setLineWidth(2);
+    Picture1->setFocusPolicy(Qt::StrongFocus);
+
+    Image1 = place<QLabel>("Image1", Picture1);
+    Image1->setPixmap(QPixmap(u":/background.jpg"_s));
+    const QRect inner = Picture1->contentsRect();
+    Image1->move(Image1->pos() + inner.topLeft());
+    // The panel clips the picture to its inner area, inside the panel's border.
+    Image1->setMask(inner.translated(-Image1->pos()));
+    Image1->installEventFilter(this);
+
+    Label1 = place<QLabel>("Label1", this);
+    // Filled with the button face, as a label is by default, so the prompt
+    // stays readable over the dark picture.
+    QPalette labelPalette = QApplication::palette();
+    labelPalette.setColor(QPalette::Window, labelPalette.color(QPalette::Button));
+    Label1->setPalette(labelPalette);
+    Label1->setAutoFillBackground(true);
+
+    cmdCopy = place<QPushButton>("cmdCopy", this);
+    cmdMT = place<QPushButton>("cmdMT", this);
+    cmdTM = place<QPushButton>("cmdTM", this);
+    txtIn = place<QLineEdit>("txtIn", this);
+    txtOut = place<QLineEdit>("txtOut", this);
+    // A line edit cuts its text at 32,767 characters by default; no text of the
+    // user's may be lost.
+    for (QLineEdit *box : {txtIn, txtOut})
+        box->setMaxLength(std::numeric_limits<int>::max());
+
+    std::vector<const Control *> tabOrder;
+    for (const Control &row : controls)
+        if (row.tabIndex >= 0)
+            tabOrder.push_back(&row);
+    std::ranges::sort(tabOrder, {}, &Control::tabIndex);
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(findChild<QWidget *>(QLatin1StringView(tabOrder[i - 1]->name)),
+                    findChild<QWidget *>(QLatin1StringView(tabOrder[i]->name)));
+
+    connect(cmdMT, &QPushButton::clicked, this, [this] {
+        static const Translator table(tblMT);
+        TranslateText(txtIn, txtOut, table);
+    });
+    connect(cmdTM, &QPushButton::clicked, this, [this] {
+        static const Translator table(tblTM);
+        TranslateText(txtIn, txtOut, table);
+    });
+    connect(cmdCopy, &QPushButton::clicked, this, &fore::copyOutput);
+
+    txtIn->setText(startupText);
+    cmdCopy->setFocus();
+}
+
+bool fore::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click on the picture paints the window's own background picture onto
+    // the window's surface. The window has no such picture and its surface lies
+    // wholly under Picture1, so the click shows nothing and changes no text.
+    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void fore::TranslateText(QLineEdit *source, QLineEdit *destination, const Translator &table)
+{
+    destination->setText(table.translated(source->text()));
+}
+
+void fore::copyOutput()
+{
+    if (!m_putOnClipboard(txtOut->text()))
+        reportFailure(u"复制失败：剪贴板没有接受输出框中的文字，请再试一次。\n两个文本框中的文字都没有改变。"_s);
+}
+
+void fore::reportFailure(const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Critical, windowTitle(), message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+} // namespace lanyue
