@@ -1,0 +1,313 @@
+#include <QClipboard>
+#include <QFontInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "fore.h"
+
+using namespace Qt::StringLiterals;
+
+class TestFore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void frame();
+    void controls_data();
+    void controls();
+    void backgroundPicture();
+    void stacking();
+    void focusStartsOnCopyAndTabsInOrder();
+    void resizeMovesNothing();
+    void startsWithStartupText();
+    void clickTranslates_data();
+    void clickTranslates();
+    void translatesLongTextWhole();
+    void copy_data();
+    void copy();
+    void refusedCopyIsReportedAndLosesNothing();
+    void pictureClickChangesNothing();
+    void closingEndsTheProgram();
+
+private:
+    template<typename T = QWidget>
+    T *control(const char *name) const
+    {
+        auto *widget = m_window->findChild<T *>(QLatin1StringView(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+
+    std::unique_ptr<lanyue::fore> m_window;
+};
+
+void TestFore::init()
+{
+    m_window = std::make_unique<lanyue::fore>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestFore::cleanup()
+{
+    m_window.reset();
+}
+
+void TestFore::frame()
+{
+    QCOMPARE(m_window->objectName(), u"fore"_s);
+    QCOMPARE(m_window->windowTitle(), u"澜岳语言互译器"_s);
+    QCOMPARE(m_window->size(), QSize(518, 365));
+
+    const Qt::WindowFlags flags = m_window->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint)); // without it the caption bar goes too
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(m_window->minimumSize(), QSize(0, 0));
+    QVERIFY(m_window->maximumSize().width() > 518); // the frame can be resized
+
+    const QIcon icon = m_window->windowIcon();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+}
+
+void TestFore::controls_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("points");
+
+    // Pixels at 96 dpi; Image1 is measured from Picture1's inner area.
+    QTest::newRow("txtIn") << "txtIn"_ba << "QLineEdit"_ba << QRect(40, 40, 441, 49) << QString() << 9;
+    QTest::newRow("txtOut") << "txtOut"_ba << "QLineEdit"_ba << QRect(40, 168, 441, 145) << QString() << 9;
+    QTest::newRow("cmdTM") << "cmdTM"_ba << "QPushButton"_ba << QRect(40, 104, 129, 33) << u"天族-->魔族"_s << 15;
+    QTest::newRow("cmdCopy") << "cmdCopy"_ba << "QPushButton"_ba << QRect(232, 104, 73, 33) << u"复制"_s << 15;
+    QTest::newRow("cmdMT") << "cmdMT"_ba << "QPushButton"_ba << QRect(360, 104, 121, 33) << u"魔族-->天族"_s << 15;
+    QTest::newRow("Label1") << "Label1"_ba << "QLabel"_ba << QRect(40, 16, 217, 25) << u"请输入翻译内容"_s << 15;
+    QTest::newRow("Picture1") << "Picture1"_ba << "QFrame"_ba << QRect(0, 0, 521, 369) << QString() << 9;
+    QTest::newRow("Image1") << "Image1"_ba << "QLabel"_ba << QRect(-488, 0, 1680, 1050) << QString() << 0;
+}
+
+void TestFore::controls()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, kind);
+    QFETCH(QRect, rect);
+    QFETCH(QString, caption);
+    QFETCH(int, points);
+
+    QWidget *widget = control(name);
+    QCOMPARE(QByteArray(widget->metaObject()->className()), kind);
+    const auto *parent = qobject_cast<QFrame *>(widget->parentWidget());
+    const QPoint origin = parent ? parent->contentsRect().topLeft() : QPoint();
+    QCOMPARE(widget->geometry().translated(-origin), rect);
+
+    if (auto *button = qobject_cast<QPushButton *>(widget))
+        QCOMPARE(button->text(), caption);
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        QCOMPARE(label->text(), caption);
+
+    if (points) {
+        const QFont font = widget->font();
+        QCOMPARE(font.family(), u"宋体"_s);
+        QCOMPARE(font.pointSize(), points);
+        QCOMPARE(font.weight(), QFont::Normal);
+        QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+        // Linux has no "宋体": it must resolve to a Song/Ming face, not a sans fallback.
+        const QString resolved = QFontInfo(font).family();
+        QVERIFY2(resolved == u"AR PL UMing CN"_s || resolved == u"Noto Serif CJK SC"_s, qPrintable(resolved));
+    }
+}
+
+void TestFore::backgroundPicture()
+{
+    auto *picture = control<QFrame>("Picture1");
+    QCOMPARE(picture->frameShape(), QFrame::Panel);
+    QCOMPARE(picture->frameShadow(), QFrame::Sunken);
+
+    auto *image = control<QLabel>("Image1");
+    QCOMPARE(image->pixmap().size(), QSize(1680, 1050));
+    QVERIFY(!image->hasScaledContents());
+    // The picture shows only inside the panel's border.
+    const QRect inner = picture->contentsRect();
+    QCOMPARE(image->mask().boundingRect().translated(image->pos()), inner);
+}
+
+void TestFore::stacking()
+{
+    QStringList fromTop;
+    const QObjectList children = m_window->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if ((*it)->isWidgetType() && !qobject_cast<QWidget *>(*it)->isWindow())
+            fromTop << (*it)->objectName();
+    QCOMPARE(fromTop, (QStringList{u"txtOut"_s, u"txtIn"_s, u"cmdTM"_s, u"cmdMT"_s, u"cmdCopy"_s,
+                                   u"Label1"_s, u"Picture1"_s}));
+    // Where the prompt and the input box meet, the input box is on top.
+    QCOMPARE(m_window->childAt(100, 40), control("txtIn"));
+    QCOMPARE(m_window->childAt(100, 30), control("Label1"));
+    QCOMPARE(m_window->childAt(10, 10), control("Image1"));
+}
+
+void TestFore::focusStartsOnCopyAndTabsInOrder()
+{
+    QCOMPARE(QApplication::focusWidget(), control("cmdCopy"));
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, (QStringList{u"cmdMT"_s, u"cmdTM"_s, u"txtIn"_s, u"txtOut"_s, u"Picture1"_s, u"cmdCopy"_s}));
+    QCOMPARE(control("Label1")->focusPolicy(), Qt::NoFocus);
+}
+
+void TestFore::resizeMovesNothing()
+{
+    QMap<QString, QRect> before;
+    for (QWidget *widget : m_window->findChildren<QWidget *>())
+        before[widget->objectName()] = widget->geometry();
+    m_window->resize(900, 700);
+    QTRY_COMPARE(m_window->size(), QSize(900, 700));
+    for (QWidget *widget : m_window->findChildren<QWidget *>())
+        QCOMPARE(widget->geometry(), before.value(widget->objectName()));
+}
+
+void TestFore::startsWithStartupText()
+{
+    QCOMPARE(control<QLineEdit>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
+    QCOMPARE(control<QLineEdit>("txtOut")->text(), QString());
+}
+
+void TestFore::clickTranslates_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("start-up text, Demon to Heaven")
+        << u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s << "cmdMT"_ba << u"sdeve ydvesde ivejcvf qcd yd gdvftcpve"_s;
+    QTest::newRow("greeting, Demon to Heaven") << u"Hello, World! 123"_s << "cmdMT"_ba << u"czggf, nfigy! 123"_s;
+    QTest::newRow("greeting, Heaven to Demon") << u"Hello, World! 123"_s << "cmdTM"_ba << u"bwffg, oglfx! 123"_s;
+    QTest::newRow("mixed with Chinese") << u"ABC 天族 xyz"_s << "cmdTM"_ba << u"svu 天族 rqt"_s;
+    QTest::newRow("empty input") << QString() << "cmdMT"_ba << QString();
+}
+
+void TestFore::clickTranslates()
+{
+    QFETCH(QString, input);
+    QFETCH(QByteArray, button);
+    QFETCH(QString, output);
+
+    auto *txtIn = control<QLineEdit>("txtIn");
+    auto *txtOut = control<QLineEdit>("txtOut");
+    txtOut->setText(u"earlier output"_s);
+    txtIn->setText(input);
+    // Twice: each click translates the input afresh, and the input never changes.
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(control(button), Qt::LeftButton);
+        QCOMPARE(txtOut->text(), output);
+        QCOMPARE(txtIn->text(), input);
+    }
+}
+
+void TestFore::translatesLongTextWhole()
+{
+    // A line edit's default limit is 32,767 characters; nothing may be cut.
+    const QString input = u"Abc天"_s.repeated(25'000);
+    auto *txtIn = control<QLineEdit>("txtIn");
+    txtIn->setText(input);
+    QCOMPARE(txtIn->text().size(), 100'000);
+    QTest::mouseClick(control("cmdMT"), Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>("txtOut")->text(), u"vst天"_s.repeated(25'000));
+}
+
+void TestFore::copy_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("empty output box") << QString();
+    QTest::newRow("hand-edited text") << u"typed by hand 手写"_s;
+    QTest::newRow("multi-line") << u"first\nsecond"_s;
+}
+
+void TestFore::copy()
+{
+    QFETCH(QString, output);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(u"left on the clipboard before"_s);
+
+    control<QLineEdit>("txtOut")->setText(output);
+    QTest::mouseClick(control("cmdCopy"), Qt::LeftButton);
+
+    const QMimeData *held = clipboard->mimeData();
+    QVERIFY(held && held->hasText());
+    QCOMPARE(held->text(), output);
+    QCOMPARE(held->formats(), QStringList{u"text/plain"_s});
+    QCOMPARE(control<QLineEdit>("txtOut")->text(), output);
+    QCOMPARE(control<QLineEdit>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
+    QVERIFY(!m_window->findChild<QMessageBox *>());
+}
+
+void TestFore::refusedCopyIsReportedAndLosesNothing()
+{
+    lanyue::fore window([](const QString &) { return false; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *txtOut = window.findChild<QLineEdit *>(u"txtOut"_s);
+    txtOut->setText(u"keep me"_s);
+
+    QTest::mouseClick(window.findChild<QPushButton *>(u"cmdCopy"_s), Qt::LeftButton);
+
+    auto *message = window.findChild<QMessageBox *>();
+    QVERIFY(message);
+    QTRY_VERIFY(message->isVisible());
+    QCOMPARE(message->icon(), QMessageBox::Critical);
+    QVERIFY2(message->text().startsWith(u"复制失败"_s), qPrintable(message->text()));
+    QCOMPARE(txtOut->text(), u"keep me"_s);
+    QCOMPARE(window.findChild<QLineEdit *>(u"txtIn"_s)->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
+
+    // The window goes on working once the message is closed.
+    message->accept();
+    QTRY_VERIFY(!window.findChild<QMessageBox *>());
+    QTest::mouseClick(window.findChild<QPushButton *>(u"cmdMT"_s), Qt::LeftButton);
+    QCOMPARE(txtOut->text(), u"sdeve ydvesde ivejcvf qcd yd gdvftcpve"_s);
+}
+
+void TestFore::pictureClickChangesNothing()
+{
+    QSignalSpy closed(qApp, &QGuiApplication::lastWindowClosed);
+    control<QLineEdit>("txtOut")->setText(u"out"_s);
+    QTest::mouseClick(control("Image1"), Qt::LeftButton, {}, QPoint(600, 300));
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(control<QLineEdit>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
+    QCOMPARE(control<QLineEdit>("txtOut")->text(), u"out"_s);
+}
+
+void TestFore::closingEndsTheProgram()
+{
+    // Qt does not count a tool window as a last window by default; this one
+    // must end the program's event loop when it closes.
+    QSignalSpy closed(qApp, &QGuiApplication::lastWindowClosed);
+    QTimer::singleShot(0, m_window.get(), &QWidget::close);
+    QTimer::singleShot(10'000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(closed.count(), 1);
+}
+
+QTEST_MAIN(TestFore)
+#include "tst_fore.moc"
