@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Drives the real program from outside, as a user does, on an X server of its
+# own: keys and clicks through xdotool, the clipboard through xclip from another
+# process, window properties through xprop, under a real window manager.
+#   e2e.sh PROGRAM ARTIFACT_DIR
+set -uo pipefail
+program=$1
+artifacts=$2
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+
+pids=()
+stop_all() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap stop_all EXIT
+
+passed=0 failed=0
+check() { # NAME EXPECTED ACTUAL
+    if [[ "$2" == "$3" ]]; then
+        passed=$((passed + 1)); echo "PASS   : $1"
+    else
+        failed=$((failed + 1)); echo "FAIL!  : $1"
+        echo "   expected: $(printf %s "$2" | head -c 300)"
+        echo "   actual  : $(printf %s "$3" | head -c 300)"
+    fi
+}
+
+# until SECONDS COMMAND...: polls a command until it succeeds.
+until_true() {
+    local deadline=$((SECONDS + $1)); shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+# An X server on a free display, which it picks and reports itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+until_true 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR=$work
+
+XDG_CONFIG_HOME=$work openbox --sm-disable >"$work/wm.log" 2>&1 &
+pids+=($!)
+until_true 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
+    || { echo "the window manager did not start"; exit 1; }
+
+app=
+start_program() {
+    "$program" >"$work/program.log" 2>&1 &
+    app=$!
+    pids+=("$app")
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '澜岳语言互译器' | head -1)
+    [[ -n "$window" ]] || { echo "the window did not appear"; cat "$work/program.log"; exit 1; }
+    until_true 10 eval '[[ "$(xdotool getactivewindow)" == "$window" ]]'
+}
+stop_program() {
+    kill "$app" 2>/dev/null; wait "$app" 2>/dev/null
+}
+
+# Clicks at a pixel of the window's inner area.
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+key() { xdotool key --clearmodifiers "$@"; }
+
+# The clipboard as another program reads it, after the program has had time to
+# answer; prints a marker when nobody offers a text.
+clipboard() { xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null || printf '<no text offered>'; }
+clipboard_is() { [[ "$(xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null)" == "$1" ]]; }
+wait_clipboard() { until_true 5 clipboard_is "$1"; clipboard; }
+# Puts a text on the clipboard from another program, which holds it until the
+# clipboard is taken over.
+offer() {
+    printf %s "$1" | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
+    pids+=($!)
+    until_true 5 clipboard_is "$1"
+}
+# Replaces txtIn's text with the clipboard's, as a user pastes.
+paste_into_input() { click 200 64; key ctrl+a ctrl+v; }
+# Copies txtOut to the clipboard and reads it back from another program.
+copy_output() { click 268 120; wait_clipboard "$1"; }
+
+startup='XiNan DianXin RanShao Zhi Di LiaoChuan'
+startup_mt='sdeve ydvesde ivejcvf qcd yd gdvftcpve'
+startup_tm='rahsh xashrah lshkbsg tba xa fasgubmsh'
+
+# --- start, window properties, focus on cmdCopy --------------------------------
+start_program
+import -frame -window "$window" "$artifacts/e2e-window.png"
+
+check "window title" "_NET_WM_NAME(UTF8_STRING) = \"澜岳语言互译器\"" "$(xprop -id "$window" _NET_WM_NAME)"
+check "window is a utility window" yes \
+    "$(xprop -id "$window" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_UTILITY && echo yes)"
+# Motif hints: functions and decorations the window asks its frame for.
+read -r _ _ _ functions decorations _ < <(xprop -id "$window" -notype _MOTIF_WM_HINTS | tr -d ,)
+check "frame: title and close button, no minimise or maximise" "title close" \
+    "$( ((decorations & 0x8)) && echo -n "title"; ((functions & 0x20)) && echo -n " close";
+        ((functions & 0x18 || decorations & 0x60)) && echo -n " min/max")"
+check "inner size" "518x365" "$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
+check "icon is 16x16" "16 16" "$(xprop -id "$window" -notype 32c _NET_WM_ICON | sed -n 's/^_NET_WM_ICON = \([0-9]*\), \([0-9]*\),.*/\1 \2/p')"
+
+# Space right after start presses cmdCopy: the output box is empty.
+key space
+check "focus starts on cmdCopy: space copies the empty output box" "" "$(wait_clipboard "")"
+check "the empty text is offered, not nothing" "UTF8_STRING" \
+    "$(xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep -x UTF8_STRING)"
+
+# --- tab order: cmdCopy, cmdMT, cmdTM, txtIn, txtOut, Picture1, cmdCopy --------
+key Tab space                 # cmdMT
+key shift+Tab space           # back to cmdCopy
+check "start-up text, Tab to cmdMT translates it" "$startup_mt" "$(wait_clipboard "$startup_mt")"
+key Tab Tab space             # cmdTM
+key shift+Tab shift+Tab space # cmdCopy
+check "Tab twice reaches cmdTM" "$startup_tm" "$(wait_clipboard "$startup_tm")"
+key Tab Tab Tab               # txtIn, its text selected
+xdotool type --delay 20 'Abc'
+key Tab                       # txtOut, its text selected
+xdotool type --delay 20 'by hand'
+key Tab Tab space             # Picture1, then round to cmdCopy
+check "Tab visits txtIn, txtOut, Picture1 and comes back to cmdCopy; hand-edited output is copied" \
+    "by hand" "$(wait_clipboard "by hand")"
+click 360 120                 # cmdMT: the typed input
+copy_output "vst" >/dev/null
+check "the text typed into txtIn is translated" "vst" "$(clipboard)"
+
+# --- pasted texts in both directions ---------------------------------------------
+translate_pasted() { # NAME TEXT BUTTON_X EXPECTED
+    offer "$2"
+    paste_into_input
+    click "$3" 120
+    check "$1" "$4" "$(copy_output "$4")"
+}
+mt_x=420 tm_x=104
+translate_pasted "pasted greeting, Demon to Heaven" 'Hello, World! 123' $mt_x 'czggf, nfigy! 123'
+translate_pasted "pasted greeting, Heaven to Demon" 'Hello, World! 123' $tm_x 'bwffg, oglfx! 123'
+translate_pasted "Chinese passes, upper case is not kept" 'ABC 天族 xyz' $mt_x 'vst 天族 stq'
+translate_pasted "letters beyond a-z: İ, Kelvin sign, Σ, Ａ, 𐐀" 'İ K ΣΑΣ Ａ 𐐀' $tm_x 'a c σασ ａ 𐐨'
+translate_pasted "a multi-line paste keeps its line breaks" $'Line One\nline two' $mt_x $'gdez fez\ngdez onf'
+
+long_in=$(printf 'Abc天%.0s' $(seq 25000))
+long_out=$(printf 'vst天%.0s' $(seq 25000))
+offer "$long_in"
+paste_into_input
+click $mt_x 120
+copy_output "$long_out" >"$work/long"
+check "a 100,000-character paste is translated and copied whole" "$long_out" "$(cat "$work/long")"
+
+# --- picture click -----------------------------------------------------------------
+click 10 200
+click 500 340
+copy_output "$long_out" >/dev/null
+check "a picture click changes no text and the program goes on" "running, unchanged" \
+    "$(kill -0 "$app" 2>/dev/null && [[ "$(clipboard)" == "$long_out" ]] && echo "running, unchanged")"
+
+# --- closing --------------------------------------------------------------------
+# The window manager asks the window to close (WM_DELETE_WINDOW).
+wmctrl -i -c "$window"
+until_true 10 eval '! kill -0 $app 2>/dev/null'
+wait "$app"; status=$?
+check "closing the window ends the program with status 0" 0 "$status"
+
+echo "$passed passed, $failed failed"
+((failed == 0))
