@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "byteset.h"
+
 namespace lanyue {
 
 // Direction tables: the k-th letter replaces the k-th letter of the alphabet.
@@ -29,6 +31,8 @@ public:
     // table: exactly 26 lower-case letters 'a' to 'z'.
     explicit Translator(std::string_view table);
 
+    const std::array<char, 26> &letters() const { return m_letters; }
+
     char32_t translate(char32_t c) const;
 
     // Translates UTF-16 text in place. A surrogate pair is translated as the
@@ -38,10 +42,16 @@ public:
     QString translated(QStringView text) const;
 
 private:
+    qsizetype translateOne(char16_t *text, qsizetype i, qsizetype length) const;
+    qsizetype translateAvx2(char16_t *text, qsizetype length) const;
+
     std::array<char, 26> m_letters;
     // Lower-casing and replacement for every BMP code point, in one lookup;
     // surrogate code units map to themselves.
     std::array<char16_t, 0x10000> m_bmp;
+    // High bytes of the code units that translation may change, ASCII aside;
+    // high surrogates are among them, since the pair may hold a cased letter.
+    detail::ByteSet m_changingBlocks;
 };
 
 } // namespace lanyue
