@@ -1,7 +1,8 @@
-#include <QFile>
 #include <QTest>
 
 #include "translate.h"
+#include "unicodedata.h"
+#include "utf8.h"
 
 using namespace Qt::StringLiterals;
 using lanyue::Translator;
@@ -20,10 +21,41 @@ private slots:
     void demonToHeavenThenBackIsNotTheInput();
     void everyCodePointMatchesUnicodeData_data();
     void everyCodePointMatchesUnicodeData();
+    void utf8_data();
+    void utf8();
+    void utf8LongTextInAnyChunks_data();
+    void utf8LongTextInAnyChunks();
 };
 
 namespace {
+
 char letter(int index) { return char('a' + index % 26); }
+
+const Translator &demonToHeaven()
+{
+    static const Translator translator(lanyue::tblMT);
+    return translator;
+}
+
+// Translates UTF-8 in chunks of `chunk` bytes, carrying a cut-off sequence
+// into the next chunk as a reader of a stream does.
+QByteArray translateInChunks(const QByteArray &input, qsizetype chunk)
+{
+    const lanyue::Utf8Translator translator(demonToHeaven());
+    QByteArray output, pending;
+    for (qsizetype at = 0; at < input.size() || at == 0; at += chunk) {
+        pending += input.mid(at, chunk);
+        const bool final = at + chunk >= input.size();
+        QByteArray out(lanyue::Utf8Translator::capacityFor(pending.size()), '\0');
+        const auto [consumed, written] = translator.translate(pending.constData(), pending.size(), out.data(), final);
+        output += out.left(written);
+        pending.remove(0, consumed);
+        if (final)
+            break;
+    }
+    return output + pending;
+}
+
 } // namespace
 
 void TestTranslate::tableFollowsIndexRule_data()
@@ -123,43 +155,20 @@ void TestTranslate::everyCodePointMatchesUnicodeData_data()
     QTest::newRow("tblTM") << QByteArray(lanyue::tblTM.data(), 26);
 }
 
-// Every code point through the UTF-16 path against UnicodeData.txt's simple
-// lower-case mapping (field 13) followed by the table.
+// Every code point through the UTF-16 path against UnicodeData.txt.
 void TestTranslate::everyCodePointMatchesUnicodeData()
 {
     QFETCH(QByteArray, table);
+    const std::string_view letters(table.constData(), table.size());
+    const Reference reference = readReference(letters);
+    QVERIFY2(reference.error.isEmpty(), qPrintable(reference.error));
 
-    QFile data(QStringLiteral(UNICODE_DATA));
-    QVERIFY2(data.open(QIODevice::ReadOnly), qPrintable(u"cannot read "_s + data.fileName()));
-    std::vector<char32_t> lower(0x110000);
-    for (char32_t c = 0; c < lower.size(); ++c)
-        lower[c] = c;
-    int mappings = 0;
-    while (!data.atEnd()) {
-        const QList<QByteArray> fields = data.readLine().split(';');
-        QVERIFY(fields.size() >= 14);
-        if (!fields[13].isEmpty()) {
-            lower[fields[0].toUInt(nullptr, 16)] = fields[13].toUInt(nullptr, 16);
-            ++mappings;
-        }
-    }
-    QVERIFY(mappings > 1000);
-
-    QString text, expected;
-    for (char32_t c = 0; c < lower.size(); ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF)
-            continue; // not characters; lone surrogates have their own rows
-        char32_t translated = lower[c];
-        if (translated >= U'a' && translated <= U'z')
-            translated = char32_t(table[int(translated - U'a')]);
-        text += QString::fromUcs4(&c, 1);
-        expected += QString::fromUcs4(&translated, 1);
-    }
+    const QString text = fromCodePoints(reference.codePoints);
+    const QString expected = fromCodePoints(reference.expected);
     QCOMPARE(expected.size(), text.size()); // no mapping crosses the planes
 
-    const QString result = Translator(std::string_view(table.constData(), table.size())).translated(text);
+    const QString result = Translator(letters).translated(text);
     QCOMPARE(result.size(), text.size());
-
     QStringList mismatches;
     for (qsizetype i = 0; i < text.size() && mismatches.size() < 20; ++i) {
         if (result[i] != expected[i])
@@ -168,6 +177,90 @@ void TestTranslate::everyCodePointMatchesUnicodeData()
                               .arg(expected[i].unicode(), 4, 16, QChar(u'0'));
     }
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u'\n')));
+}
+
+void TestTranslate::utf8_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("mt");
+
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("greeting") << "Hello, World! 123"_ba << "czggf, nfigy! 123"_ba;
+    QTest::newRow("Chinese passes") << "ABC 天族 xyz"_ba << "vst 天族 stq"_ba;
+    QTest::newRow("NUL byte") << QByteArray("A\0B", 3) << QByteArray("v\0s", 3);
+    QTest::newRow("lower case grows: U+023A to U+2C65") << "\xC8\xBA"_ba << "\xE2\xB1\xA5"_ba;
+    QTest::newRow("lower case shrinks: U+2C6F to U+0250") << "\xE2\xB1\xAF"_ba << "\xC9\x90"_ba;
+    QTest::newRow("Kelvin sign becomes a table letter") << "\xE2\x84\xAA"_ba << "b"_ba;
+    QTest::newRow("dotted capital I") << "\xC4\xB0"_ba << "d"_ba;
+    QTest::newRow("Deseret, 4 bytes") << "\xF0\x90\x90\x80"_ba << "\xF0\x90\x90\xA8"_ba;
+    QTest::newRow("emoji") << "\xF0\x9F\x98\x80" "A"_ba << "\xF0\x9F\x98\x80v"_ba;
+    QTest::newRow("stray continuation bytes") << "\x80\xBF" "A"_ba << "\x80\xBF" "v"_ba;
+    QTest::newRow("cut-off sequence at the end") << "A\xC3"_ba << "v\xC3"_ba;
+    QTest::newRow("cut-off sequence before a letter") << "\xC3" "A"_ba << "\xC3" "v"_ba;
+    QTest::newRow("cut-off 3-byte sequence before a letter") << "\xE2\x84" "A"_ba << "\xE2\x84" "v"_ba;
+    // An overlong form must never be decoded into the letter it spells.
+    QTest::newRow("overlong 2-byte A") << "\xC1\x81"_ba << "\xC1\x81"_ba;
+    QTest::newRow("overlong 3-byte A") << "\xE0\x81\x81"_ba << "\xE0\x81\x81"_ba;
+    QTest::newRow("overlong 4-byte A") << "\xF0\x80\x81\x81"_ba << "\xF0\x80\x81\x81"_ba;
+    QTest::newRow("overlong 3-byte Latin capital") << "\xE0\x83\x80"_ba << "\xE0\x83\x80"_ba;
+    QTest::newRow("encoded surrogate") << "\xED\xA0\x80"_ba << "\xED\xA0\x80"_ba;
+    QTest::newRow("above U+10FFFF") << "\xF4\x90\x80\x80"_ba << "\xF4\x90\x80\x80"_ba;
+    QTest::newRow("F5 to FF lead bytes") << "\xF5\x80\xFE\xFF"_ba << "\xF5\x80\xFE\xFF"_ba;
+    QTest::newRow("cased lead, then a new lead") << "\xC3\xC3\x80"_ba << "\xC3\xC3\xA0"_ba;
+}
+
+// Whole, and split at every byte with the cut-off part carried over.
+void TestTranslate::utf8()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, mt);
+
+    QCOMPARE(translateInChunks(input, std::max<qsizetype>(input.size(), 1)), mt);
+    for (qsizetype split = 1; split < input.size(); ++split) {
+        const lanyue::Utf8Translator translator(demonToHeaven());
+        QByteArray first(lanyue::Utf8Translator::capacityFor(split), '\0');
+        const auto [consumed, written] = translator.translate(input.constData(), split, first.data(), false);
+        QVERIFY(split - qsizetype(consumed) <= 3);
+        const QByteArray rest = input.mid(consumed);
+        QByteArray second(lanyue::Utf8Translator::capacityFor(rest.size()), '\0');
+        const auto last = translator.translate(rest.constData(), rest.size(), second.data(), true);
+        QCOMPARE(qsizetype(last.consumed), rest.size());
+        QCOMPARE(first.left(written) + second.left(last.written), mt);
+    }
+}
+
+void TestTranslate::utf8LongTextInAnyChunks_data()
+{
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::newRow("whole") << qsizetype(0);
+    QTest::newRow("1 byte") << qsizetype(1);
+    QTest::newRow("7 bytes") << qsizetype(7);
+    QTest::newRow("4 KiB") << qsizetype(4096);
+}
+
+// A long text puts every kind of character at every offset of the vector path.
+void TestTranslate::utf8LongTextInAnyChunks()
+{
+    QFETCH(qsizetype, chunk);
+
+    struct Piece { QByteArray bytes; bool wellFormed; };
+    const Piece pieces[] = {
+        {"abcdefghijklmnopqrstuvwxyz", true}, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", true}, {" 123,.!", true},
+        {"天族魔族", true}, {"\xC8\xBA", true}, {"\xE2\xB1\xAF", true}, {"\xC3\x89", true},
+        {"\xE2\x84\xAA", true}, {"\xC4\xB0", true}, {"\xF0\x90\x90\x80", true}, {"\xEF\xBC\xA1", true},
+        {"\xF0\x9F\x98\x80", true}, {"\xCE\xA3", true}, {"\xC1\x81", false}, {"\x80", false},
+        {"\xED\xA0\x80", false}, {"\xE0\x81\x81", false}, {"\xF4\x90\x80\x80", false},
+    };
+    QByteArray input, expected;
+    quint32 state = 12345;
+    while (input.size() < 200'000) {
+        state = state * 1103515245u + 12345u;
+        const Piece &piece = pieces[(state >> 16) % std::size(pieces)];
+        input += piece.bytes;
+        expected += piece.wellFormed ? demonToHeaven().translated(QString::fromUtf8(piece.bytes)).toUtf8()
+                                     : piece.bytes;
+    }
+    QCOMPARE(translateInChunks(input, chunk ? chunk : input.size()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTranslate)
