@@ -82,23 +82,35 @@ __attribute__((target("avx2"))) qsizetype Translator::translateAvx2(char16_t *te
             _mm256_set1_epi16(-1));
         const __m256i changingBlock = _mm256_and_si256(m_changingBlocks.contains(_mm256_srli_epi16(units, 8)), lowByte);
         const __m256i slow = _mm256_and_si256(nonAscii, _mm256_cmpgt_epi16(changingBlock, _mm256_setzero_si256()));
-        const unsigned slowMask = static_cast<unsigned>(_mm256_movemask_epi8(slow));
-        if (slowMask) {
-            const qsizetype end = i + std::countr_zero(slowMask) / 2;
-            while (i <= end)
+        // Most units of those blocks are left alone too (a full-width comma
+        // among the full-width letters): only a unit that changes, or a high
+        // surrogate, needs the per-character path.
+        qsizetype changing = -1;
+        for (unsigned lanes = static_cast<unsigned>(_mm256_movemask_epi8(slow)) & 0x55555555u; lanes;
+             lanes &= lanes - 1) {
+            const qsizetype at = i + std::countr_zero(lanes) / 2;
+            if (m_bmp[text[at]] != text[at] || QChar::isHighSurrogate(text[at])) {
+                changing = at;
+                break;
+            }
+        }
+        if (changing >= 0) {
+            while (i <= changing)
                 i = translateOne(text, i, length);
             continue;
         }
         // Letters by 16-bit lanes, so that a CJK unit whose low byte looks like
-        // a letter is left alone.
+        // a letter is left alone. A vector without letters stays as it is.
         const __m256i index = _mm256_sub_epi16(_mm256_or_si256(units, _mm256_set1_epi16(0x20)), _mm256_set1_epi16('a'));
-        const __m256i isLetter = _mm256_and_si256(_mm256_cmpgt_epi16(index, _mm256_set1_epi16(-1)),
-                                                  _mm256_cmpgt_epi16(_mm256_set1_epi16(26), index));
-        const __m256i fromHigh = _mm256_cmpgt_epi16(index, _mm256_set1_epi16(15));
-        const __m256i replacement = _mm256_and_si256(
-            _mm256_blendv_epi8(_mm256_shuffle_epi8(letters, index), _mm256_shuffle_epi8(lettersFrom16, index), fromHigh),
-            lowByte);
-        _mm256_storeu_si256(at, _mm256_blendv_epi8(units, replacement, isLetter));
+        const __m256i isLetter = _mm256_cmpeq_epi16(_mm256_min_epu16(index, _mm256_set1_epi16(25)), index);
+        if (!_mm256_testz_si256(isLetter, isLetter)) {
+            const __m256i fromHigh = _mm256_cmpgt_epi16(index, _mm256_set1_epi16(15));
+            const __m256i replacement = _mm256_and_si256(
+                _mm256_blendv_epi8(_mm256_shuffle_epi8(letters, index), _mm256_shuffle_epi8(lettersFrom16, index),
+                                   fromHigh),
+                lowByte);
+            _mm256_storeu_si256(at, _mm256_blendv_epi8(units, replacement, isLetter));
+        }
         i += 16;
     }
     return i;

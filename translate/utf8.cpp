@@ -104,6 +104,15 @@ Utf8Translator::Utf8Translator(const Translator &translator)
     m_changingLeads = detail::ByteSet(m_changingLead);
 }
 
+bool Utf8Translator::sequenceChanges(const unsigned char *in, std::size_t size) const
+{
+    const int length = sequenceLength(in, size);
+    if (length <= 0)
+        return length < 0;
+    const char32_t c = decode(in, length);
+    return m_translator.translate(c) != c;
+}
+
 std::size_t Utf8Translator::translateSequence(const unsigned char *in, std::size_t size, unsigned char *out,
                                               std::size_t &written, bool final) const
 {
@@ -141,12 +150,22 @@ __attribute__((target("avx2"))) std::size_t Utf8Translator::translateAvx2(const 
         // before it count, and the rest is written again.
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + written),
                             detail::translateAsciiLetters(bytes, letters, lettersFrom16));
-        if (!changing) {
+        // Most sequences behind those leads are left alone too (a full-width
+        // comma among the full-width letters); the run stops at one that
+        // changes, or that the end of the chunk cuts off.
+        std::size_t run = 32;
+        for (unsigned leads = changing; leads; leads &= leads - 1) {
+            const std::size_t at = std::countr_zero(leads);
+            if (sequenceChanges(in + i + at, size - i - at)) {
+                run = at;
+                break;
+            }
+        }
+        if (run == 32) {
             i += 32;
             written += 32;
             continue;
         }
-        const std::size_t run = std::countr_zero(changing);
         i += run;
         written += run;
         const std::size_t length = translateSequence(in + i, size - i, out, written, false);

@@ -35,6 +35,9 @@ public:
 private:
     std::size_t translateAvx2(const unsigned char *in, std::size_t size, unsigned char *out,
                               std::size_t &written) const;
+    // Whether the sequence at in[0] is one that translation changes, or one
+    // the end cuts off; an ill-formed one is left alone.
+    bool sequenceChanges(const unsigned char *in, std::size_t size) const;
     // Translates the sequence at in[0] whose lead byte is in m_changingLeads;
     // returns its length, or 0 when it is cut off by the end and not final.
     std::size_t translateSequence(const unsigned char *in, std::size_t size, unsigned char *out,
