@@ -141,11 +141,19 @@ void TestFore::backgroundPicture()
     QCOMPARE(picture->frameShape(), QFrame::Panel);
     QCOMPARE(picture->frameShadow(), QFrame::Sunken);
 
-    auto *image = control<QLabel>("Image1");
-    QCOMPARE(image->pixmap().size(), QSize(1680, 1050));
-    QVERIFY(!image->hasScaledContents());
-    // The picture shows only inside the panel's border.
+    // Inside the panel's border the picture shows from 488 pixels right of its
+    // left edge, at its natural size.
+    const QImage source(u":/background.jpg"_s);
+    QCOMPARE(source.size(), QSize(1680, 1050));
     const QRect inner = picture->contentsRect();
+    const QImage shown = picture->grab(inner).toImage();
+    for (const QPoint at : {QPoint(0, 0), QPoint(250, 180), inner.bottomRight() - inner.topLeft()}) {
+        const QColor want = source.pixelColor(at + QPoint(488, 0)), got = shown.pixelColor(at);
+        QVERIFY2(qAbs(want.red() - got.red()) + qAbs(want.green() - got.green()) + qAbs(want.blue() - got.blue()) < 24,
+                 qPrintable(u"at %1,%2: %3 instead of %4"_s.arg(at.x()).arg(at.y()).arg(got.name(), want.name())));
+    }
+    // Nothing of the picture shows over the panel's border.
+    auto *image = control<QLabel>("Image1");
     QCOMPARE(image->mask().boundingRect().translated(image->pos()), inner);
 }
 

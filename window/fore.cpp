@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QFrame>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -110,11 +111,18 @@ fore::fore(ClipboardWriter putOnClipboard)
     Picture1->setFocusPolicy(Qt::StrongFocus);
 
     Image1 = place<QLabel>("Image1", Picture1);
-    Image1->setPixmap(QPixmap(u":/background.jpg"_s));
     const QRect inner = Picture1->contentsRect();
     Image1->move(Image1->pos() + inner.topLeft());
-    // The panel clips the picture to its inner area, inside the panel's border.
-    Image1->setMask(inner.translated(-Image1->pos()));
+    // The panel clips the picture to its inner area, inside the panel's border,
+    // and only that part is decoded: the whole picture would cost 7 MB and a
+    // good part of the start-up time for pixels nobody sees.
+    const QRect shown = inner.translated(-Image1->pos());
+    Image1->setMask(shown);
+    QImageReader picture(u":/background.jpg"_s);
+    picture.setClipRect(shown);
+    Image1->setPixmap(QPixmap::fromImage(picture.read()));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setContentsMargins(shown.left(), shown.top(), 0, 0);
     Image1->installEventFilter(this);
 
     Label1 = place<QLabel>("Label1", this);

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints a table of ratios, each against a baseline
+# measured in the same run: the core against memcpy, lanyue-translate against
+# tr and cat, the window's start against a minimal Qt window, a translating
+# click against setting the same text. Installs what it needs when missing.
+#   bench/run.sh [CORPUS_MB]     (default 200)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+corpus_mb=${1:-200}
+
+needed=(cmake ninja-build g++ qt6-base-dev libicu-dev fonts-arphic-uming libbenchmark-dev
+        time xvfb xdotool coreutils)
+missing=()
+for package in "${needed[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if ((${#missing[@]})); then
+    apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLANYUE_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-bench >/dev/null
+bin=build-bench
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+rows=()
+row() { rows+=("$(printf '| %-58s | %9s | %s |' "$1" "$2" "$3")"); }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# --- the core, in memory -----------------------------------------------------------
+"$bin/bench/bench_core" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv 2>/dev/null | grep '_median' >"$work/core.csv"
+speed() { # NAME/ARG: median bytes per second
+    awk -F, -v name="\"$1_median\"" '$1 == name { print $6 }' "$work/core.csv"
+}
+for arg in 0 1 2; do
+    corpus=$(echo ascii mixed cjk | cut -d' ' -f$((arg + 1)))
+    utf16=$(speed "translateUtf16/$arg"); copy16=$(speed "memcpyUtf16/$arg")
+    utf8=$(speed "translateUtf8/$arg"); copy8=$(speed "memcpyUtf8/$arg")
+    row "core, UTF-16 in memory, $corpus: translate ÷ memcpy" "$(ratio "$utf16" "$copy16")" \
+        "$(awk -v s="$utf16" 'BEGIN { printf "%.2f GB/s", s / 1e9 }')"
+    row "core, UTF-8 in memory, $corpus: translate ÷ memcpy" "$(ratio "$utf8" "$copy8")" \
+        "$(awk -v s="$utf8" 'BEGIN { printf "%.2f GB/s", s / 1e9 }')"
+done
+
+# --- lanyue-translate against tr and cat ---------------------------------------------
+now() { date +%s%N; }
+best_seconds() { # COMMAND...: best of three runs, reading $input, writing nowhere
+    local best=
+    for _ in 1 2 3; do
+        local start; start=$(now)
+        "$@" <"$input" >/dev/null
+        local took=$(($(now) - start))
+        [[ -z "$best" || $took -lt $best ]] && best=$took
+    done
+    echo "$best"
+}
+table=vstyzwxcdabghefklijopmnstq
+for corpus in mixed ascii; do
+    input="$work/$corpus.txt"
+    "$bin/bench/make_corpus" "$corpus" $((corpus_mb * 1000000)) >"$input"
+    bytes=$(stat -c %s "$input")
+    cat "$input" >/dev/null # into the page cache
+    t_cat=$(best_seconds cat)
+    t_tr=$(best_seconds tr 'A-Za-z' "$table$table")
+    t_ours=$(best_seconds "$bin/cli/lanyue-translate" mt)
+    gbps() { awk -v b="$bytes" -v ns="$1" 'BEGIN { printf "%.2f GB/s", b / ns }'; }
+    row "lanyue-translate, $corpus ${corpus_mb} MB: speed ÷ tr's" "$(ratio "$t_tr" "$t_ours")" \
+        "ours $(gbps "$t_ours"), tr $(gbps "$t_tr")"
+    row "lanyue-translate, $corpus ${corpus_mb} MB: speed ÷ cat's" "$(ratio "$t_cat" "$t_ours")" "cat $(gbps "$t_cat")"
+    rm -f "$input"
+done
+
+kib=$( { "$bin/bench/make_corpus" mixed 1000000000 | /usr/bin/time -f %M "$bin/cli/lanyue-translate" mt >/dev/null; } 2>&1 )
+row "lanyue-translate, 1 GB stream: peak resident memory" "$((kib / 1024)) MiB" "goal: under 16 MiB"
+
+# --- the window --------------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+pids+=($!)
+until [[ -s "$work/display" ]]; do sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR=$work
+unset QT_QPA_PLATFORM
+
+start_once() { # PROGRAM [ARGUMENT]: milliseconds from start to the window mapped, and peak KiB
+    local start; start=$(now)
+    /usr/bin/time -f %M -o "$work/rss" "$@" &
+    local timer=$!
+    until xdotool search --onlyvisible --class . >/dev/null 2>&1; do
+        (($(now) - start < 20000000000)) || { echo "$1 showed no window" >&2; exit 1; }
+        sleep 0.002
+    done
+    local took=$(($(now) - start))
+    sleep 0.3 # let it finish painting before its memory is read
+    pkill -TERM -P "$timer"; wait "$timer" 2>/dev/null || true
+    echo "$((took / 1000000)) $(tail -1 "$work/rss")"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Taken in turns, so that a noisy neighbour weighs on all three alike.
+for _ in $(seq 11); do
+    start_once "$bin/bench/minimal_window" >>"$work/minimal.runs"
+    start_once "$bin/bench/minimal_window" text >>"$work/text.runs"
+    start_once "$bin/window/lanyue" >>"$work/lanyue.runs"
+done
+for runs in minimal text lanyue; do
+    declare "ms_$runs=$(cut -d' ' -f1 "$work/$runs.runs" | median)"
+    declare "kib_$runs=$(cut -d' ' -f2 "$work/$runs.runs" | median)"
+done
+row "window: start to mapped ÷ minimal Qt window's" "$(ratio "$ms_lanyue" "$ms_minimal")" \
+    "ours $ms_lanyue ms, minimal $ms_minimal ms, minimal with Chinese text $ms_text ms"
+row "window: start to mapped ÷ minimal window with Chinese text" "$(ratio "$ms_lanyue" "$ms_text")" ""
+row "window: peak memory ÷ minimal Qt window's" "$(ratio "$kib_lanyue" "$kib_minimal")" \
+    "ours $((kib_lanyue / 1024)) MiB, minimal $((kib_minimal / 1024)) MiB, with Chinese text $((kib_text / 1024)) MiB"
+row "window: peak memory ÷ minimal window with Chinese text" "$(ratio "$kib_lanyue" "$kib_text")" ""
+
+QT_QPA_PLATFORM=offscreen "$bin/bench/bench_window" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv 2>/dev/null | grep '_median' >"$work/window.csv"
+click=$(awk -F, '$1 == "\"clickTranslating_median\"" { print $3 }' "$work/window.csv")
+set_text=$(awk -F, '$1 == "\"setTextAlone_median\"" { print $3 }' "$work/window.csv")
+row "window: click translating 1,000,000 characters ÷ setText alone" "$(ratio "$click" "$set_text")" \
+    "click $click ms, setText $set_text ms"
+
+echo "Benchmarks of $(git rev-parse --short HEAD) on $(date -u +%F), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+echo
+printf '| %-58s | %9s | %s |\n' "measure" "ratio" "figures"
+printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..60})" "$(printf -- '-%.0s' {1..11})" "---"
+printf '%s\n' "${rows[@]}"
