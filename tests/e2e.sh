@@ -156,12 +156,27 @@ copy_output "$long_out" >/dev/null
 check "a picture click changes no text and the program goes on" "running, unchanged" \
     "$(kill -0 "$app" 2>/dev/null && [[ "$(clipboard)" == "$long_out" ]] && echo "running, unchanged")"
 
+# --- a 10 MB paste ---------------------------------------------------------------------
+# Nothing is cut, and the window stays responsive enough to go on and to close.
+yes 'Abc天' | head -n 1750000 | tr -d '\n' >"$work/huge-in"
+yes 'vst天' | head -n 1750000 | tr -d '\n' >"$work/huge-out"
+xclip -selection clipboard -i -quiet <"$work/huge-in" >/dev/null 2>&1 &
+pids+=($!)
+until_true 10 eval 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$work/huge-in"'
+paste_into_input
+click $mt_x 120
+click 268 120
+until_true 90 eval 'xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null | cmp -s - "$work/huge-out"'
+check "a 10 MB paste is translated and copied whole" "$(wc -c <"$work/huge-out")" \
+    "$(xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null | cmp -s - "$work/huge-out" && wc -c <"$work/huge-out")"
+
 # --- closing --------------------------------------------------------------------
 # The window manager asks the window to close (WM_DELETE_WINDOW).
 wmctrl -i -c "$window"
 until_true 10 eval '! kill -0 $app 2>/dev/null'
 wait "$app"; status=$?
 check "closing the window ends the program with status 0" 0 "$status"
+((status == 0)) || cat "$work/program.log"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

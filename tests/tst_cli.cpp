@@ -57,6 +57,9 @@ void TestCli::agreesWithTheWindow_data()
     QTest::newRow("Chinese and upper case") << u"ABC 天族 xyz"_s;
     QTest::newRow("letters beyond a-z") << u"İ \u212A ΣΑΣ Ａ Ⱥ Ɐ \U00010400 😀"_s;
     QTest::newRow("line breaks and tabs") << u"Line One\r\nline\ttwo\n"_s;
+    // Found by fuzzing: QString::fromUtf8 drops a leading byte-order mark, so
+    // the program's output is compared as bytes.
+    QTest::newRow("leading byte-order mark") << u"\uFEFFAbc"_s;
 }
 
 // The window and this program make the same text of the same input.
@@ -67,7 +70,7 @@ void TestCli::agreesWithTheWindow()
         const Run result = run({direction}, text.toUtf8());
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.err, QByteArray());
-        QCOMPARE(QString::fromUtf8(result.out), lanyue::Translator(table).translated(text));
+        QCOMPARE(result.out, lanyue::Translator(table).translated(text).toUtf8());
     }
 }
 
@@ -120,8 +123,11 @@ void TestCli::filesInTurn()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
     }
-    const Run result = run({u"mt"_s, first, u"-"_s, second}, "Hello\n");
+    const QString empty = dir.filePath(u"empty.txt"_s);
+    QVERIFY(QFile(empty).open(QIODevice::WriteOnly));
+    const Run result = run({u"mt"_s, first, empty, u"-"_s, second}, "Hello\n");
     QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.out, "vst\nczggf\nstq\n"_ba);
 }
 

@@ -126,6 +126,9 @@ void TestTranslate::translated_data()
     QTest::newRow("high surrogate at the end") << QStringView(u"A\xD801").toString() << QStringView(u"v\xD801").toString() << QStringView(u"s\xD801").toString();
     QTest::newRow("pair in the wrong order")
         << QStringView(u"\xDC00\xD801").toString() << QStringView(u"\xDC00\xD801").toString() << QStringView(u"\xDC00\xD801").toString();
+    QTest::newRow("byte-order mark") << u"\uFEFFAb"_s << u"\uFEFFvs"_s << u"\uFEFFsv"_s;
+    QTest::newRow("right-to-left mark and Hebrew") << u"\u200FAb שלום"_s << u"\u200Fvs שלום"_s << u"\u200Fsv שלום"_s;
+    QTest::newRow("combining acute stays after its letter") << u"A\u0301b"_s << u"v\u0301s"_s << u"s\u0301v"_s;
     QTest::newRow("NUL and line breaks") << QStringView(u"A\0\nB", 4).toString() << QStringView(u"v\0\ns", 4).toString() << QStringView(u"s\0\nv", 4).toString();
 }
 
@@ -188,6 +191,9 @@ void TestTranslate::utf8_data()
     QTest::newRow("greeting") << "Hello, World! 123"_ba << "czggf, nfigy! 123"_ba;
     QTest::newRow("Chinese passes") << "ABC 天族 xyz"_ba << "vst 天族 stq"_ba;
     QTest::newRow("NUL byte") << QByteArray("A\0B", 3) << QByteArray("v\0s", 3);
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" "Ab"_ba << "\xEF\xBB\xBF" "vs"_ba;
+    QTest::newRow("right-to-left mark") << "\xE2\x80\x8F" "Ab"_ba << "\xE2\x80\x8F" "vs"_ba;
+    QTest::newRow("combining acute") << "A\xCC\x81" "b"_ba << "v\xCC\x81" "s"_ba;
     QTest::newRow("lower case grows: U+023A to U+2C65") << "\xC8\xBA"_ba << "\xE2\xB1\xA5"_ba;
     QTest::newRow("lower case shrinks: U+2C6F to U+0250") << "\xE2\xB1\xAF"_ba << "\xC9\x90"_ba;
     QTest::newRow("Kelvin sign becomes a table letter") << "\xE2\x84\xAA"_ba << "b"_ba;

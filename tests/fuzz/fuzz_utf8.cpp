@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QString>
+#include <QStringDecoder>
 #include <QUtf8StringView>
 
 #include <unicode/uchar.h>
@@ -89,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (reference(text, demonToHeaven ? lanyue::tblMT : lanyue::tblTM) != whole)
         std::abort();
     if (QUtf8StringView(text.data(), qsizetype(text.size())).isValidUtf8()) {
-        const QString utf16 = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        // QString::fromUtf8 would drop a leading byte-order mark.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString utf16 = decoder(QByteArrayView(text.data(), qsizetype(text.size())));
         const QByteArray expected = (demonToHeaven ? mt : tm).translated(utf16).toUtf8();
         if (std::string_view(expected.constData(), std::size_t(expected.size())) != whole)
             std::abort();
