@@ -45,13 +45,30 @@ convert "$tmp/sky.png" \
     "$tmp/figure.png" -compose screen -composite \
     -strip -quality 85 -sampling-factor 4:2:0 background.jpg
 
-# Icon: a golden-orange disc with darker orange zig-zag strokes, 16x16 in 256
-# colours, as PNG for the window and as ICO for the Windows program file.
-convert -size 64x64 xc:none -fill '#f5a623' -stroke '#c46a00' -strokewidth 3 \
-    -draw 'circle 32,32 32,3' -fill none -stroke '#b34700' -strokewidth 6 \
-    -draw 'polyline 12,22 22,14 32,22 42,14 52,22' \
-    -draw 'polyline 12,38 22,30 32,38 42,30 52,38' \
-    -draw 'polyline 16,52 24,46 32,52 40,46 48,52' \
-    "$tmp/icon64.png"
+# Icon: a golden-orange disc with darker orange zig-zag strokes, drawn on a
+# 64-unit grid. The window's own icon is 16x16 in 256 colours, as PNG for the
+# window and as ICO for the Windows program file; the desktop gets it at
+# larger sizes and as SVG.
+zigzags=('12,22 22,14 32,22 42,14 52,22' '12,38 22,30 32,38 42,30 52,38' '16,52 24,46 32,52 40,46 48,52')
+draw_icon() { # SIZE FILE
+    local scale; scale=$(awk -v size="$1" 'BEGIN { print size / 64 }')
+    local mvg="scale $scale,$scale fill #f5a623 stroke #c46a00 stroke-width 3 circle 32,32 32,3"
+    mvg+=" fill-opacity 0 stroke #b34700 stroke-width 6 stroke-linejoin round"
+    for zigzag in "${zigzags[@]}"; do mvg+=" polyline $zigzag"; done
+    convert -size "$1x$1" xc:none -draw "$mvg" -strip "$2"
+}
+draw_icon 64 "$tmp/icon64.png"
 convert "$tmp/icon64.png" -resize 16x16 -strip -colors 255 PNG8:icon.png
 convert icon.png -colors 256 -define icon:format=bmp ico:lanyue.ico
+mkdir -p icons
+for size in 32 48 128 256; do
+    draw_icon "$size" "icons/$size.png"
+done
+{
+    echo '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">'
+    echo "  <circle cx=\"32\" cy=\"32\" r=\"29\" fill=\"#f5a623\" stroke=\"#c46a00\" stroke-width=\"3\"/>"
+    for zigzag in "${zigzags[@]}"; do
+        echo "  <polyline points=\"$zigzag\" fill=\"none\" stroke=\"#b34700\" stroke-width=\"6\"/>"
+    done
+    echo '</svg>'
+} >icons/scalable.svg

@@ -17,16 +17,7 @@ stop_all() {
 }
 trap stop_all EXIT
 
-passed=0 failed=0
-check() { # NAME EXPECTED ACTUAL
-    if [[ "$2" == "$3" ]]; then
-        passed=$((passed + 1)); echo "PASS   : $1"
-    else
-        failed=$((failed + 1)); echo "FAIL!  : $1"
-        echo "   expected: $(printf %s "$2" | head -c 300)"
-        echo "   actual  : $(printf %s "$3" | head -c 300)"
-    fi
-}
+source "$(dirname "$0")/check.sh"
 
 # until SECONDS COMMAND...: polls a command until it succeeds.
 until_true() {
@@ -69,8 +60,11 @@ key() { xdotool key --clearmodifiers "$@"; }
 
 # The clipboard as another program reads it, after the program has had time to
 # answer; prints a marker when nobody offers a text.
-clipboard() { xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null || printf '<no text offered>'; }
-clipboard_is() { [[ "$(xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null)" == "$1" ]]; }
+# A reader gives up after a while: a transfer cut off by a change of owner
+# would otherwise leave it waiting for ever.
+read_clipboard() { timeout 20 xclip -selection clipboard -o -t "${1:-UTF8_STRING}" 2>/dev/null; }
+clipboard() { read_clipboard || printf '<no text offered>'; }
+clipboard_is() { [[ "$(read_clipboard)" == "$1" ]]; }
 wait_clipboard() { until_true 5 clipboard_is "$1"; clipboard; }
 # Puts a text on the clipboard from another program, which holds it until the
 # clipboard is taken over.
@@ -107,7 +101,7 @@ check "icon is 16x16" "16 16" "$(xprop -id "$window" -notype 32c _NET_WM_ICON | 
 key space
 check "focus starts on cmdCopy: space copies the empty output box" "" "$(wait_clipboard "")"
 check "the empty text is offered, not nothing" "UTF8_STRING" \
-    "$(xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep -x UTF8_STRING)"
+    "$(read_clipboard TARGETS | grep -x UTF8_STRING)"
 
 # --- tab order: cmdCopy, cmdMT, cmdTM, txtIn, txtOut, Picture1, cmdCopy --------
 key Tab space                 # cmdMT
@@ -162,13 +156,13 @@ yes 'Abc天' | head -n 1750000 | tr -d '\n' >"$work/huge-in"
 yes 'vst天' | head -n 1750000 | tr -d '\n' >"$work/huge-out"
 xclip -selection clipboard -i -quiet <"$work/huge-in" >/dev/null 2>&1 &
 pids+=($!)
-until_true 10 eval 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$work/huge-in"'
+until_true 10 eval 'read_clipboard | cmp -s - "$work/huge-in"'
 paste_into_input
 click $mt_x 120
 click 268 120
-until_true 90 eval 'xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null | cmp -s - "$work/huge-out"'
+until_true 120 eval 'read_clipboard | cmp -s - "$work/huge-out"'
 check "a 10 MB paste is translated and copied whole" "$(wc -c <"$work/huge-out")" \
-    "$(xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null | cmp -s - "$work/huge-out" && wc -c <"$work/huge-out")"
+    "$(read_clipboard | cmp -s - "$work/huge-out" && wc -c <"$work/huge-out")"
 
 # --- closing --------------------------------------------------------------------
 # The window manager asks the window to close (WM_DELETE_WINDOW).
@@ -178,5 +172,4 @@ wait "$app"; status=$?
 check "closing the window ends the program with status 0" 0 "$status"
 ((status == 0)) || cat "$work/program.log"
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+finish

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFrame>
@@ -37,6 +38,10 @@ private slots:
     void copy();
     void refusedCopyIsReportedAndLosesNothing();
     void pictureClickChangesNothing();
+    void accessibleNames_data();
+    void accessibleNames();
+    void shortcuts_data();
+    void shortcuts();
     void closingEndsTheProgram();
 
 private:
@@ -304,6 +309,66 @@ void TestFore::pictureClickChangesNothing()
     QCOMPARE(closed.count(), 0);
     QCOMPARE(control<QLineEdit>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
     QCOMPARE(control<QLineEdit>("txtOut")->text(), u"out"_s);
+}
+
+void TestFore::accessibleNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QString>("shortcut"); // in the description and the tooltip, for buttons
+
+    QTest::newRow("txtIn") << "txtIn"_ba << u"输入框"_s << QString();
+    QTest::newRow("txtOut") << "txtOut"_ba << u"输出框"_s << QString();
+    QTest::newRow("cmdMT") << "cmdMT"_ba << u"魔族语译成天族语"_s << u"Alt+M"_s;
+    QTest::newRow("cmdTM") << "cmdTM"_ba << u"天族语译成魔族语"_s << u"Alt+T"_s;
+    QTest::newRow("cmdCopy") << "cmdCopy"_ba << u"复制译文"_s << u"Alt+C"_s;
+    QTest::newRow("Label1, its caption") << "Label1"_ba << u"请输入翻译内容"_s << QString();
+    QTest::newRow("Picture1") << "Picture1"_ba << u"背景图片"_s << QString();
+}
+
+void TestFore::accessibleNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, accessibleName);
+    QFETCH(QString, shortcut);
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control(name));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+    if (!shortcut.isEmpty()) {
+        const QString description = accessible->text(QAccessible::Description);
+        QVERIFY2(description.endsWith(u"（"_s + shortcut + u"）"_s), qPrintable(description));
+        QCOMPARE(control(name)->toolTip(), description);
+    }
+}
+
+void TestFore::shortcuts_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("clipboard");
+
+    QTest::newRow("Alt+M: Demon to Heaven") << (Qt::ALT | Qt::Key_M) << u"vst"_s << QString();
+    QTest::newRow("Alt+T: Heaven to Demon") << (Qt::ALT | Qt::Key_T) << u"svu"_s << QString();
+    QTest::newRow("Alt+C: copy") << (Qt::ALT | Qt::Key_C) << u"before"_s << u"before"_s;
+}
+
+// The shortcuts work wherever the focus is, here in the input box.
+void TestFore::shortcuts()
+{
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, output);
+    QFETCH(QString, clipboard);
+
+    QGuiApplication::clipboard()->clear();
+    control<QLineEdit>("txtIn")->setText(u"Abc"_s);
+    control<QLineEdit>("txtOut")->setText(u"before"_s);
+    control("txtIn")->setFocus();
+    QTest::keyClick(m_window->windowHandle(), key.key(), key.keyboardModifiers());
+    // A shortcut presses its button as a click would look: after a moment.
+    QTRY_COMPARE(control<QLineEdit>("txtOut")->text(), output);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QCOMPARE(control<QPushButton>("cmdMT")->text(), u"魔族-->天族"_s); // captions stay as they are
 }
 
 void TestFore::closingEndsTheProgram()

@@ -73,6 +73,17 @@ Widget *place(const char *name, QWidget *parent)
     return widget;
 }
 
+// What a screen reader announces for a button (its caption's "-->" reads
+// badly), its shortcut, and the same told in its tooltip.
+void describeButton(QPushButton *button, const QString &name, const QString &action, QKeyCombination key)
+{
+    button->setAccessibleName(name);
+    button->setShortcut(key);
+    const QString description = u"%1（%2）"_s.arg(action, QKeySequence(key).toString(QKeySequence::NativeText));
+    button->setAccessibleDescription(description);
+    button->setToolTip(description);
+}
+
 } // namespace
 
 bool putOnSystemClipboard(const QString &text)
@@ -142,6 +153,16 @@ fore::fore(ClipboardWriter putOnClipboard)
     // user's may be lost.
     for (QLineEdit *box : {txtIn, txtOut})
         box->setMaxLength(std::numeric_limits<int>::max());
+
+    Picture1->setAccessibleName(u"背景图片"_s);
+    Image1->setAccessibleName(QString()); // decoration only
+    txtIn->setAccessibleName(u"输入框"_s);
+    txtIn->setAccessibleDescription(u"要翻译的文字"_s);
+    txtOut->setAccessibleName(u"输出框"_s);
+    txtOut->setAccessibleDescription(u"译文，可以修改后复制"_s);
+    describeButton(cmdMT, u"魔族语译成天族语"_s, u"把输入框中的魔族语译成天族语，放进输出框"_s, Qt::ALT | Qt::Key_M);
+    describeButton(cmdTM, u"天族语译成魔族语"_s, u"把输入框中的天族语译成魔族语，放进输出框"_s, Qt::ALT | Qt::Key_T);
+    describeButton(cmdCopy, u"复制译文"_s, u"把输出框中的文字复制到剪贴板"_s, Qt::ALT | Qt::Key_C);
 
     std::vector<const Control *> tabOrder;
     for (const Control &row : controls)

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Checks what users install: the install tree (desktop entry and AppStream data
+# validated, icons at every size), the Debian package, and the Windows version
+# block compiled by MinGW's resource compiler.
+#   packaging.sh BUILD_DIR
+set -uo pipefail
+build=$1
+source "$(dirname "$0")/check.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+id=cn.liaochuan.lanyue
+
+# --- the install tree --------------------------------------------------------------
+root=$work/root
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+for file in usr/bin/lanyue usr/bin/lanyue-translate usr/share/applications/$id.desktop \
+            usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg; do
+    check "installed: /$file" yes "$([[ -s "$root/$file" ]] && echo yes)"
+done
+for size in 16 32 48 128 256; do
+    check "icon at ${size}x$size" "PNG image data, $size x $size" \
+        "$(file -b "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" | cut -d, -f1-2)"
+done
+check "the 16x16 icon has 256 colours at most" "colormap" \
+    "$(file -b "$root/usr/share/icons/hicolor/16x16/apps/$id.png" | grep -o colormap)"
+check "desktop-file-validate: no error or warning" "" \
+    "$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1)"
+check "appstreamcli validate-tree: no error or warning" "" \
+    "$(appstreamcli validate-tree --no-net --pedantic "$root/usr" 2>&1 | grep -E '^[EW]:|^ *[EW] ' )"
+check "installed lanyue-translate runs" "vst" "$(printf abc | "$root/usr/bin/lanyue-translate" mt)"
+
+# --- the Debian package --------------------------------------------------------------
+(cd "$build" && cpack -G DEB -B "$work/package" >/dev/null 2>"$work/cpack.log") || cat "$work/cpack.log"
+deb=$(ls "$work"/package/lanyue_*.deb 2>/dev/null | head -1)
+check "cpack -G DEB builds a package" yes "$([[ -n "$deb" ]] && echo yes)"
+depends=$(dpkg-deb -f "$deb" Depends 2>/dev/null)
+check "depends on Qt's widgets library, found by dpkg-shlibdeps" yes \
+    "$(grep -q 'libqt6widgets6' <<<"$depends" && echo yes)"
+check "depends on a Song/Ming face" yes "$(grep -qF 'fonts-arphic-uming | fonts-noto-cjk' <<<"$depends" && echo yes)"
+check "package version" "1.0.0.0" "$(dpkg-deb -f "$deb" Version 2>/dev/null)"
+contents=$(dpkg-deb -c "$deb" 2>/dev/null | awk '{ print $6 }')
+for file in ./usr/bin/lanyue ./usr/bin/lanyue-translate ./usr/share/applications/$id.desktop \
+            ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/16x16/apps/$id.png; do
+    check "the package holds $file" yes "$(grep -qx -- "$file" <<<"$contents" && echo yes)"
+done
+mkdir "$work/unpacked" && dpkg-deb -x "$deb" "$work/unpacked"
+check "the packaged program translates" "czggf" "$(printf Hello | "$work/unpacked/usr/bin/lanyue-translate" mt)"
+
+# --- the Windows version block ---------------------------------------------------------
+if x86_64-w64-mingw32-windres --preprocessor=cpp --preprocessor-arg=-P -O res \
+        "$build/assets/lanyue.rc" "$work/lanyue.res" 2>"$work/windres.log"; then
+    check "windres compiles the resource file" "" ""
+else
+    check "windres compiles the resource file" "" "$(cat "$work/windres.log")"
+fi
+# Resource strings are UTF-16; each value follows its key.
+strings_in_block=$(iconv -f UTF-16LE -t UTF-8 "$work/lanyue.res" 2>/dev/null | tr -s '\0' '\n')
+check "version block: one string table, 080404B0" 1 "$(grep -c -- '080404B0$' <<<"$strings_in_block")"
+for pair in "Comments 澜岳翻译" "CompanyName 蓼川" "ProductName 澜岳对译" "FileVersion 1.00" \
+            "ProductVersion 1.00" "InternalName 澜岳" "OriginalFilename 澜岳.exe"; do
+    check "version block: $pair" yes \
+        "$(grep -A1 -- "${pair%% *}\$" <<<"$strings_in_block" | tail -1 | grep -qx -- "${pair#* }" && echo yes)"
+done
+hex=$(od -An -tx1 -v "$work/lanyue.res" | tr -d ' \n')
+# VS_FIXEDFILEINFO, little-endian: signature, structure version 1.0, then the
+# file and the product version, each 1.0 in the high word and 0.0 in the low.
+one_zero=00000100 zero_zero=00000000
+check "version block: file and product version 1.0.0.0" yes \
+    "$(grep -q "bd04effe$one_zero$one_zero$zero_zero$one_zero$zero_zero" <<<"$hex" && echo yes)"
+# Its value is two UTF-16 units: language 0x0804 and code page 1200 (0x04B0).
+check "version block: Chinese (PRC), Unicode" yes \
+    "$(grep -A1 -- 'Translation$' <<<"$strings_in_block" | tail -1 | grep -qx $'\u0804\u04b0' && echo yes)"
+# A resource header names its type and its id as 0xFFFF and the number:
+# RT_GROUP_ICON (14), id 1.
+check "icon group 1" yes "$(grep -q 'ffff0e00ffff0100' <<<"$hex" && echo yes)"
+
+finish
