@@ -7,34 +7,38 @@ cd "$(dirname "$0")"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-w=1680 h=1050 cx=840 cy=525
+# The picture is drawn at twice its size, for screens of high density, and
+# scaled down for the others: 1680 x 1050 on a 3360 x 2100 canvas.
+s=2
+w=$((1680 * s)) h=$((1050 * s)) cx=$((840 * s)) cy=$((525 * s))
 
 # Night sky: deep purple at the centre fading into dark blue.
 convert -size ${w}x${h} radial-gradient:'#4b2a8c'-'#050821' "$tmp/sky.png"
 
 # Stars: sparse random points, a few of them larger and softly glowing.
 convert -size ${w}x${h} xc:black -seed 7 +noise Random -channel G -separate +channel \
-    -threshold 99.6% "$tmp/stars.png"
+    -threshold 99.85% -morphology Dilate Disk:$s "$tmp/stars.png"
 convert -size ${w}x${h} xc:black -seed 11 +noise Random -channel R -separate +channel \
-    -threshold 99.95% -morphology Dilate Disk:1.5 -blur 0x2 "$tmp/bigstars.png"
+    -threshold 99.985% -morphology Dilate Disk:$((3 * s / 2)) -blur 0x$((2 * s)) "$tmp/bigstars.png"
 
 # Luminous rings around the centre, blurred into a glow and drawn again sharp.
 rings=()
 for r in 150 230 320 420; do
-    rings+=(-draw "ellipse $cx,$cy $((r * 3 / 2)),$r 0,360")
+    rings+=(-draw "ellipse $cx,$cy $((r * s * 3 / 2)),$((r * s)) 0,360")
 done
-convert -size ${w}x${h} xc:black -fill none -stroke '#9fd8ff' -strokewidth 6 "${rings[@]}" \
+convert -size ${w}x${h} xc:black -fill none -stroke '#9fd8ff' -strokewidth $((6 * s)) "${rings[@]}" \
     "$tmp/rings-sharp.png"
-convert "$tmp/rings-sharp.png" -blur 0x18 -evaluate multiply 2.5 "$tmp/rings-glow.png"
+convert "$tmp/rings-sharp.png" -blur 0x$((18 * s)) -evaluate multiply 2.5 "$tmp/rings-glow.png"
 
 # The bright figure: a head and a tapering robe, inside a large white glow.
+at() { echo "$((cx + $1 * s)),$((cy + $2 * s))"; }
 convert -size ${w}x${h} xc:black -fill white \
-    -draw "circle $cx,$((cy - 120)) $cx,$((cy - 80))" \
-    -draw "polygon $((cx - 28)),$((cy - 70)) $((cx + 28)),$((cy - 70)) $((cx + 90)),$((cy + 170)) $((cx - 90)),$((cy + 170))" \
-    -draw "polygon $((cx - 25)),$((cy - 50)) $((cx - 200)),$((cy - 150)) $((cx - 30)),$((cy + 10))" \
-    -draw "polygon $((cx + 25)),$((cy - 50)) $((cx + 200)),$((cy - 150)) $((cx + 30)),$((cy + 10))" \
+    -draw "circle $(at 0 -120) $(at 0 -80)" \
+    -draw "polygon $(at -28 -70) $(at 28 -70) $(at 90 170) $(at -90 170)" \
+    -draw "polygon $(at -25 -50) $(at -200 -150) $(at -30 10)" \
+    -draw "polygon $(at 25 -50) $(at 200 -150) $(at 30 10)" \
     "$tmp/figure.png"
-convert "$tmp/figure.png" -blur 0x60 -evaluate multiply 3 "$tmp/halo.png"
+convert "$tmp/figure.png" -blur 0x$((60 * s)) -evaluate multiply 3 "$tmp/halo.png"
 
 convert "$tmp/sky.png" \
     "$tmp/stars.png" -compose screen -composite \
@@ -43,7 +47,9 @@ convert "$tmp/sky.png" \
     "$tmp/rings-sharp.png" -compose screen -composite \
     \( "$tmp/halo.png" -fill '#ffe9b0' -tint 60 \) -compose screen -composite \
     "$tmp/figure.png" -compose screen -composite \
-    -strip -quality 85 -sampling-factor 4:2:0 background.jpg
+    -strip "$tmp/picture.png"
+convert "$tmp/picture.png" -quality 85 -sampling-factor 4:2:0 background@2x.jpg
+convert "$tmp/picture.png" -resize 50% -quality 85 -sampling-factor 4:2:0 background.jpg
 
 # Icon: a golden-orange disc with darker orange zig-zag strokes, drawn on a
 # 64-unit grid. The window's own icon is 16x16 in 256 colours, as PNG for the

@@ -74,6 +74,10 @@ void TestFore::frame()
     QCOMPARE(m_window->objectName(), u"fore"_s);
     QCOMPARE(m_window->windowTitle(), u"澜岳语言互译器"_s);
     QCOMPARE(m_window->size(), QSize(518, 365));
+    // Drawn at the screen's density: 1036 x 730 device pixels at 2x.
+    const QPixmap grabbed = m_window->grab();
+    QCOMPARE(grabbed.devicePixelRatio(), m_window->devicePixelRatio());
+    QCOMPARE(grabbed.size(), (QSizeF(518, 365) * m_window->devicePixelRatio()).toSize());
 
     const Qt::WindowFlags flags = m_window->windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
@@ -147,15 +151,21 @@ void TestFore::backgroundPicture()
     QCOMPARE(picture->frameShadow(), QFrame::Sunken);
 
     // Inside the panel's border the picture shows from 488 pixels right of its
-    // left edge, at its natural size.
-    const QImage source(u":/background.jpg"_s);
-    QCOMPARE(source.size(), QSize(1680, 1050));
+    // left edge, at its natural size; on a screen of twice the density, from
+    // the picture drawn at twice the size, pixel for pixel.
+    const qreal ratio = m_window->devicePixelRatio();
+    const int scale = ratio > 1 ? 2 : 1;
+    const QImage source(scale == 2 ? u":/background@2x.jpg"_s : u":/background.jpg"_s);
+    QCOMPARE(source.size(), QSize(1680, 1050) * scale);
     const QRect inner = picture->contentsRect();
-    const QImage shown = picture->grab(inner).toImage();
-    for (const QPoint at : {QPoint(0, 0), QPoint(250, 180), inner.bottomRight() - inner.topLeft()}) {
-        const QColor want = source.pixelColor(at + QPoint(488, 0)), got = shown.pixelColor(at);
-        QVERIFY2(qAbs(want.red() - got.red()) + qAbs(want.green() - got.green()) + qAbs(want.blue() - got.blue()) < 24,
-                 qPrintable(u"at %1,%2: %3 instead of %4"_s.arg(at.x()).arg(at.y()).arg(got.name(), want.name())));
+    QCOMPARE(control<QLabel>("Image1")->pixmap().devicePixelRatio(), qreal(scale));
+    if (ratio == scale) {
+        const QImage shown = picture->grab(inner).toImage();
+        for (const QPoint at : {QPoint(0, 0), QPoint(250, 180), inner.bottomRight() - inner.topLeft()}) {
+            const QColor want = source.pixelColor((at + QPoint(488, 0)) * scale), got = shown.pixelColor(at * scale);
+            QVERIFY2(qAbs(want.red() - got.red()) + qAbs(want.green() - got.green()) + qAbs(want.blue() - got.blue()) < 24,
+                     qPrintable(u"at %1,%2: %3 instead of %4"_s.arg(at.x()).arg(at.y()).arg(got.name(), want.name())));
+        }
     }
     // Nothing of the picture shows over the panel's border.
     auto *image = control<QLabel>("Image1");

@@ -129,9 +129,14 @@ fore::fore(ClipboardWriter putOnClipboard)
     // good part of the start-up time for pixels nobody sees.
     const QRect shown = inner.translated(-Image1->pos());
     Image1->setMask(shown);
-    QImageReader picture(u":/background.jpg"_s);
-    picture.setClipRect(shown);
-    Image1->setPixmap(QPixmap::fromImage(picture.read()));
+    // On a screen of high density the picture drawn at twice the size keeps
+    // it sharp.
+    const int scale = devicePixelRatio() > 1 ? 2 : 1;
+    QImageReader picture(scale == 2 ? u":/background@2x.jpg"_s : u":/background.jpg"_s);
+    picture.setClipRect(QRect(shown.topLeft() * scale, shown.size() * scale));
+    QImage part = picture.read();
+    part.setDevicePixelRatio(scale);
+    Image1->setPixmap(QPixmap::fromImage(part));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setContentsMargins(shown.left(), shown.top(), 0, 0);
     Image1->installEventFilter(this);
