@@ -25,8 +25,9 @@ check "the 16x16 icon has 256 colours at most" "colormap" \
     "$(file -b "$root/usr/share/icons/hicolor/16x16/apps/$id.png" | grep -o colormap)"
 check "desktop-file-validate: no error or warning" "" \
     "$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1)"
-check "appstreamcli validate-tree: no error or warning" "" \
-    "$(appstreamcli validate-tree --no-net --pedantic "$root/usr" 2>&1 | grep -E '^[EW]:|^ *[EW] ' )"
+appstream=$(appstreamcli validate-tree --no-net --pedantic "$root/usr" 2>&1; echo "exit status $?")
+check "appstreamcli validate-tree: no error or warning" "exit status 0" \
+    "$(grep -E '^ *[EW]:|^exit status' <<<"$appstream")"
 check "installed lanyue-translate runs" "vst" "$(printf abc | "$root/usr/bin/lanyue-translate" mt)"
 
 # --- the Debian package --------------------------------------------------------------
