@@ -20,6 +20,7 @@ private slots:
     void filesInTurn();
     void errors_data();
     void errors();
+    void fileThatDisappearsBeforeItsTurn();
     void readerClosingEarlyEndsQuietly();
     void helpAndVersion();
 
@@ -165,6 +166,31 @@ void TestCli::errors()
     QVERIFY2(err.startsWith(u"lanyue-translate："_s) && err.contains(message), qPrintable(err));
     if (exitCode == 2) // a usage error ends with a one-line hint
         QVERIFY2(err.split(u'\n', Qt::SkipEmptyParts).last().contains(u"--help"_s), qPrintable(err));
+}
+
+// Standard input comes first and is held open while the next file is removed.
+void TestCli::fileThatDisappearsBeforeItsTurn()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"soon-gone.txt"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("Abc") == 3);
+    file.close();
+
+    QProcess process;
+    process.start(QStringLiteral(LANYUE_TRANSLATE), {u"mt"_s, u"-"_s, path});
+    QVERIFY(process.waitForStarted());
+    process.write("Hello");
+    QTRY_VERIFY(process.waitForReadyRead(100) || process.bytesAvailable() >= 5);
+    QVERIFY(QFile::remove(path));
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(10'000));
+
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardOutput(), "czggf"_ba);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.contains(u"“%1”：文件不存在"_s.arg(path)), qPrintable(err));
 }
 
 void TestCli::readerClosingEarlyEndsQuietly()
