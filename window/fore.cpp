@@ -29,14 +29,14 @@ struct Control
     const char *caption;
     int left, top, width, height;
     int points;   // size of the "宋体" font, 0 for none
-    int tabIndex; // -1: never takes the focus
+    int tabIndex; // -1 for none; a label never takes the focus
 };
 
 constexpr Control controls[] = {
     // name        caption             left   top  width height pt tab
     {"Picture1",  "",                     0,    0,  7815,  5535,  9, 6},
     {"Image1",    "",                 -7320,    0, 25200, 15750,  0, -1},
-    {"Label1",    "请输入翻译内容",      600,  240,  3255,   375, 15, -1},
+    {"Label1",    "请输入翻译内容",      600,  240,  3255,   375, 15, 5},
     {"cmdCopy",   "复制",               3480, 1560,  1095,   495, 15, 0},
     {"cmdMT",     "魔族-->天族",        5400, 1560,  1815,   495, 15, 1},
     {"cmdTM",     "天族-->魔族",         600, 1560,  1935,   495, 15, 2},
@@ -47,15 +47,6 @@ constexpr int clientWidth = 7770, clientHeight = 5475;
 constexpr int twipsPerPixel = 15;
 
 const auto startupText = u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s;
-
-QFont songFont(int points)
-{
-    // "宋体" is the platform's Chinese serif face on Windows; elsewhere the
-    // nearest Song/Ming faces stand in for it.
-    QFont::insertSubstitutions(u"宋体"_s, {u"AR PL UMing CN"_s, u"Noto Serif CJK SC"_s});
-    QFont font(u"宋体"_s, points, QFont::Normal);
-    return font;
-}
 
 template<typename Widget>
 Widget *place(const char *name, QWidget *parent)
@@ -69,7 +60,7 @@ Widget *place(const char *name, QWidget *parent)
     if constexpr (requires { widget->setText(QString()); })
         widget->setText(QString::fromUtf8(row.caption));
     if (row.points)
-        widget->setFont(songFont(row.points));
+        widget->setFont(QFont(u"宋体"_s, row.points, QFont::Normal));
     return widget;
 }
 
@@ -101,6 +92,9 @@ fore::fore(ClipboardWriter putOnClipboard)
     : m_putOnClipboard(putOnClipboard)
 {
     setObjectName(u"fore"_s);
+    // "宋体" is the platform's Chinese serif face on Windows; elsewhere the
+    // nearest Song/Ming faces stand in for it.
+    QFont::insertSubstitutions(u"宋体"_s, {u"AR PL UMing CN"_s, u"Noto Serif CJK SC"_s});
     setWindowTitle(u"澜岳语言互译器"_s);
     setWindowIcon(QIcon(u":/icon.png"_s));
     // A tool window: a small caption bar with the title and a close button only.
