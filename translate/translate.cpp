@@ -9,10 +9,17 @@
 
 namespace lanyue {
 
-char32_t simpleLowercase(char32_t c)
+namespace {
+
+// Lower-cases by Unicode's simple one-to-one mapping (UnicodeData.txt field
+// 13), then replaces a letter 'a' to 'z' through the table.
+char32_t lowerAndReplace(char32_t c, const std::array<char, 26> &letters)
 {
-    return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+    const auto lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+    return lower >= U'a' && lower <= U'z' ? char32_t(letters[lower - U'a']) : lower;
 }
+
+} // namespace
 
 Translator::Translator(std::string_view table)
 {
@@ -24,11 +31,7 @@ Translator::Translator(std::string_view table)
     std::array<bool, 256> changingBlocks{};
     for (char32_t c = 0; c < m_bmp.size(); ++c) {
         const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
-        char32_t translated = c;
-        if (!surrogate) {
-            const char32_t lower = simpleLowercase(c);
-            translated = lower >= U'a' && lower <= U'z' ? char32_t(m_letters[lower - U'a']) : lower;
-        }
+        const char32_t translated = surrogate ? c : lowerAndReplace(c, m_letters);
         // Unicode has no simple lower-case mapping between the planes, so a BMP
         // character stays a single UTF-16 unit.
         m_bmp[c] = static_cast<char16_t>(translated);
@@ -40,10 +43,7 @@ Translator::Translator(std::string_view table)
 
 char32_t Translator::translate(char32_t c) const
 {
-    if (c < m_bmp.size())
-        return m_bmp[c];
-    const char32_t lower = simpleLowercase(c);
-    return lower >= U'a' && lower <= U'z' ? char32_t(m_letters[lower - U'a']) : lower;
+    return c < m_bmp.size() ? m_bmp[c] : lowerAndReplace(c, m_letters);
 }
 
 // Translates the unit at i, or the surrogate pair that starts there; returns

@@ -17,10 +17,6 @@ namespace lanyue {
 inline constexpr std::string_view tblMT = "vstyzwxcdabghefklijopmnstq";
 inline constexpr std::string_view tblTM = "svuxwzybadcfehgjilknmporqt";
 
-// Lower-case mapping of one code point: Unicode's simple one-to-one mapping
-// (UnicodeData.txt field 13); code points without one map to themselves.
-char32_t simpleLowercase(char32_t c);
-
 // One direction table made ready for use: every character is lower-cased by
 // the simple mapping, then a letter 'a' to 'z' is replaced through the table;
 // everything else passes through unchanged. One character always becomes one
