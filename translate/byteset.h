@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include <immintrin.h>
 
@@ -53,6 +54,21 @@ private:
     Table m_highLowerHalf{}, m_highUpperHalf{};
     Table m_lowToLowerHalf{}, m_lowToUpperHalf{};
 };
+
+// A 26-letter table as two vectors for byte shuffles: its first 16 letters,
+// and the other ten, each repeated in both 128-bit lanes.
+struct LetterVectors
+{
+    __m256i letters, lettersFrom16;
+};
+
+__attribute__((target("avx2"))) inline LetterVectors letterVectors(const std::array<char, 26> &table)
+{
+    __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(table.data()));
+    __m128i rest = _mm_setzero_si128();
+    std::memcpy(&rest, table.data() + 16, 10);
+    return {_mm256_broadcastsi128_si256(first), _mm256_broadcastsi128_si256(rest)};
+}
 
 // Translates the ASCII letters among 32 bytes through a 26-letter table;
 // every other byte passes unchanged. `letters` holds the table's first 16

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <stdexcept>
 
 namespace lanyue {
@@ -67,10 +66,7 @@ qsizetype Translator::translateOne(char16_t *text, qsizetype i, qsizetype length
 // the end.
 __attribute__((target("avx2"))) qsizetype Translator::translateAvx2(char16_t *text, qsizetype length) const
 {
-    const __m256i letters = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(m_letters.data())));
-    __m128i from16 = _mm_setzero_si128();
-    std::memcpy(&from16, m_letters.data() + 16, 10);
-    const __m256i lettersFrom16 = _mm256_broadcastsi128_si256(from16);
+    const auto [letters, lettersFrom16] = detail::letterVectors(m_letters);
     const __m256i lowByte = _mm256_set1_epi16(0x00ff);
 
     qsizetype i = 0;

@@ -1,7 +1,6 @@
 #include "utf8.h"
 
 #include <bit>
-#include <cstring>
 
 namespace lanyue {
 
@@ -135,11 +134,7 @@ __attribute__((target("avx2"))) std::size_t Utf8Translator::translateAvx2(const 
                                                                          unsigned char *out,
                                                                          std::size_t &written) const
 {
-    const auto &table = m_translator.letters();
-    const __m256i letters = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table.data())));
-    __m128i from16 = _mm_setzero_si128();
-    std::memcpy(&from16, table.data() + 16, 10);
-    const __m256i lettersFrom16 = _mm256_broadcastsi128_si256(from16);
+    const auto [letters, lettersFrom16] = detail::letterVectors(m_translator.letters());
 
     std::size_t i = 0;
     while (i + 32 <= size) {
