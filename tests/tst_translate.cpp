@@ -19,6 +19,8 @@ private slots:
     void translated_data();
     void translated();
     void demonToHeavenThenBackIsNotTheInput();
+    void amongOtherTextAtEveryOffset_data();
+    void amongOtherTextAtEveryOffset();
     void everyCodePointMatchesUnicodeData_data();
     void everyCodePointMatchesUnicodeData();
     void utf8_data();
@@ -149,6 +151,40 @@ void TestTranslate::demonToHeavenThenBackIsNotTheInput()
     const QString back = Translator(lanyue::tblTM).translated(there);
     QCOMPARE(there, u"sdeve ydvesde"_s);
     QVERIFY(back != text);
+}
+
+void TestTranslate::amongOtherTextAtEveryOffset_data()
+{
+    QTest::addColumn<QString>("around");
+    QTest::addColumn<QString>("aroundMT");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mt");
+    QTest::newRow("full-width capital among Chinese") << u"天族，"_s << u"天族，"_s << u"Ａ"_s << u"ａ"_s;
+    QTest::newRow("dotted capital I among Chinese") << u"天族，"_s << u"天族，"_s << u"İ"_s << u"d"_s;
+    QTest::newRow("Deseret pair among Chinese") << u"天族，"_s << u"天族，"_s << u"\U00010400"_s << u"\U00010428"_s;
+    QTest::newRow("lone high surrogate among Chinese")
+        << u"天族，"_s << u"天族，"_s << QStringView(u"\xD801").toString() << QStringView(u"\xD801").toString();
+    QTest::newRow("Latin-1 capital among ASCII") << u"ab "_s << u"vs "_s << u"À"_s << u"à"_s;
+    QTest::newRow("Greek capital among Hangul") << u"한국"_s << u"한국"_s << u"Σ"_s << u"σ"_s;
+    QTest::newRow("Kelvin sign among Arabic") << u"سلام"_s << u"سلام"_s << u"\u212A"_s << u"b"_s;
+    QTest::newRow("ASCII capital among full-width forms") << u"，ｂ～"_s << u"，ｂ～"_s << u"Z"_s << u"q"_s;
+}
+
+// The vector path sorts 16 units at a time by how much work they need: one
+// character that needs more than the rest goes at every offset of two vectors.
+void TestTranslate::amongOtherTextAtEveryOffset()
+{
+    QFETCH(QString, around);
+    QFETCH(QString, aroundMT);
+    QFETCH(QString, text);
+    QFETCH(QString, mt);
+
+    for (qsizetype offset = 0; offset < 40; ++offset) {
+        const QString before = around.repeated(40).left(offset);
+        const QString beforeMT = aroundMT.repeated(40).left(offset);
+        const QString after = around.repeated(20), afterMT = aroundMT.repeated(20);
+        QCOMPARE(demonToHeaven().translated(before + text + after), beforeMT + mt + afterMT);
+    }
 }
 
 void TestTranslate::everyCodePointMatchesUnicodeData_data()

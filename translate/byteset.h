@@ -30,17 +30,30 @@ public:
             (high < 8 ? m_highLowerHalf : m_highUpperHalf)[high] = std::uint8_t(1u << (high & 7));
     }
 
-    // Bytes of `bytes` in the set become nonzero, the others zero.
-    __attribute__((target("avx2"))) __m256i contains(__m256i bytes) const
+    // The four nibble tables in vectors, loaded once before a loop: the
+    // compiler cannot keep them in registers across stores through a vector.
+    struct Vectors
     {
-        const __m256i nibble = _mm256_set1_epi8(0x0f);
-        const __m256i low = _mm256_and_si256(bytes, nibble);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
-        const __m256i lower = _mm256_and_si256(_mm256_shuffle_epi8(broadcast(m_lowToLowerHalf), low),
-                                               _mm256_shuffle_epi8(broadcast(m_highLowerHalf), high));
-        const __m256i upper = _mm256_and_si256(_mm256_shuffle_epi8(broadcast(m_lowToUpperHalf), low),
-                                               _mm256_shuffle_epi8(broadcast(m_highUpperHalf), high));
-        return _mm256_or_si256(lower, upper);
+        __m256i lowToLowerHalf, lowToUpperHalf, highLowerHalf, highUpperHalf;
+
+        // Bytes of `bytes` in the set become nonzero, the others zero.
+        __attribute__((target("avx2"))) __m256i contains(__m256i bytes) const
+        {
+            const __m256i nibble = _mm256_set1_epi8(0x0f);
+            const __m256i low = _mm256_and_si256(bytes, nibble);
+            const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+            const __m256i lower = _mm256_and_si256(_mm256_shuffle_epi8(lowToLowerHalf, low),
+                                                   _mm256_shuffle_epi8(highLowerHalf, high));
+            const __m256i upper = _mm256_and_si256(_mm256_shuffle_epi8(lowToUpperHalf, low),
+                                                   _mm256_shuffle_epi8(highUpperHalf, high));
+            return _mm256_or_si256(lower, upper);
+        }
+    };
+
+    __attribute__((target("avx2"))) Vectors vectors() const
+    {
+        return {broadcast(m_lowToLowerHalf), broadcast(m_lowToUpperHalf), broadcast(m_highLowerHalf),
+                broadcast(m_highUpperHalf)};
     }
 
 private:

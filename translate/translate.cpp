@@ -38,6 +38,22 @@ Translator::Translator(std::string_view table)
             changingBlocks[c >> 8] = true;
     }
     m_changingBlocks = detail::ByteSet(changingBlocks);
+
+    const auto unchanged = [this](char32_t c) { return m_bmp[c] == c && !QChar::isHighSurrogate(c); };
+    char32_t first = u'，', last = u'，';
+    while (first > 0 && unchanged(first - 1))
+        --first;
+    while (last < 0xFFFF && unchanged(last + 1))
+        ++last;
+    m_punctuationFirst = char16_t(first);
+    m_punctuationLast = char16_t(last);
+
+    for (char32_t range = 0; range < m_quietRanges.size(); ++range) {
+        bool quiet = true;
+        for (char32_t c = range << 12; quiet && c < (range + 1) << 12; ++c)
+            quiet = unchanged(c);
+        m_quietRanges[range] = quiet ? 0xff : 0;
+    }
 }
 
 char32_t Translator::translate(char32_t c) const
@@ -60,53 +76,73 @@ qsizetype Translator::translateOne(char16_t *text, qsizetype i, qsizetype length
     return i + 2;
 }
 
-// Sixteen units at a time while none of them needs more than the ASCII table:
-// ASCII, or a unit from a block that translation leaves alone (CJK, kana,
-// Hangul, most scripts). Returns where it stopped, fewer than 16 units before
-// the end.
+// The first unit of the 16 at `i` that changes other than by the ASCII table,
+// or a high surrogate; -1 if there is none. Most units of the blocks that hold
+// cased letters are left alone too, so only those blocks are looked at unit
+// by unit. Kept out of line: the main loop needs the registers.
+__attribute__((target("avx2"), noinline)) qsizetype Translator::firstChangingAvx2(const char16_t *text,
+                                                                                 qsizetype i) const
+{
+    const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + i));
+    const __m256i ascii =
+        _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(-0x80)), _mm256_setzero_si256());
+    const __m256i changingBlock = _mm256_and_si256(m_changingBlocks.vectors().contains(_mm256_srli_epi16(units, 8)),
+                                                   _mm256_set1_epi16(0x00ff));
+    const __m256i lookAt = _mm256_andnot_si256(ascii, _mm256_cmpgt_epi16(changingBlock, _mm256_setzero_si256()));
+    for (unsigned lanes = static_cast<unsigned>(_mm256_movemask_epi8(lookAt)) & 0x55555555u; lanes;
+         lanes &= lanes - 1) {
+        const qsizetype at = i + std::countr_zero(lanes) / 2;
+        if (m_bmp[text[at]] != text[at] || QChar::isHighSurrogate(text[at]))
+            return at;
+    }
+    return -1;
+}
+
+// Sixteen units at a time while none of them needs more than the ASCII table.
+// A first test passes ASCII, the ranges of 4096 units that translation leaves
+// alone (CJK, kana, most of Hangul) and the punctuation of Chinese text; only
+// a vector that fails it is looked at block by block. Returns where it
+// stopped, fewer than 16 units before the end.
 __attribute__((target("avx2"))) qsizetype Translator::translateAvx2(char16_t *text, qsizetype length) const
 {
     const auto [letters, lettersFrom16] = detail::letterVectors(m_letters);
     const __m256i lowByte = _mm256_set1_epi16(0x00ff);
+    const __m256i quietRanges =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(m_quietRanges.data())));
+    const __m256i punctuationFirst = _mm256_set1_epi16(qint16(m_punctuationFirst));
+    const __m256i punctuationSpan = _mm256_set1_epi16(qint16(m_punctuationLast - m_punctuationFirst));
 
     qsizetype i = 0;
     while (i + 16 <= length) {
         auto *at = reinterpret_cast<__m256i *>(text + i);
         const __m256i units = _mm256_loadu_si256(at);
-        const __m256i nonAscii = _mm256_andnot_si256(
-            _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(-0x80)), _mm256_setzero_si256()),
-            _mm256_set1_epi16(-1));
-        const __m256i changingBlock = _mm256_and_si256(m_changingBlocks.contains(_mm256_srli_epi16(units, 8)), lowByte);
-        const __m256i slow = _mm256_and_si256(nonAscii, _mm256_cmpgt_epi16(changingBlock, _mm256_setzero_si256()));
-        // Most units of those blocks are left alone too (a full-width comma
-        // among the full-width letters): only a unit that changes, or a high
-        // surrogate, needs the per-character path.
-        qsizetype changing = -1;
-        for (unsigned lanes = static_cast<unsigned>(_mm256_movemask_epi8(slow)) & 0x55555555u; lanes;
-             lanes &= lanes - 1) {
-            const qsizetype at = i + std::countr_zero(lanes) / 2;
-            if (m_bmp[text[at]] != text[at] || QChar::isHighSurrogate(text[at])) {
-                changing = at;
-                break;
+        const __m256i ascii =
+            _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(-0x80)), _mm256_setzero_si256());
+        // The range index, units >> 12, fits the low byte; the high byte looks
+        // up range 0, which is never quiet.
+        const __m256i inQuietRange = _mm256_shuffle_epi8(quietRanges, _mm256_srli_epi16(units, 12));
+        const __m256i fromPunctuation = _mm256_sub_epi16(units, punctuationFirst);
+        const __m256i punctuation =
+            _mm256_cmpeq_epi16(_mm256_min_epu16(fromPunctuation, punctuationSpan), fromPunctuation);
+        const __m256i quiet = _mm256_or_si256(_mm256_or_si256(ascii, punctuation), inQuietRange);
+        if ((_mm256_movemask_epi8(quiet) & 0x55555555) != 0x55555555) {
+            if (const qsizetype changing = firstChangingAvx2(text, i); changing >= 0) {
+                while (i <= changing)
+                    i = translateOne(text, i, length);
+                continue;
             }
         }
-        if (changing >= 0) {
-            while (i <= changing)
-                i = translateOne(text, i, length);
-            continue;
-        }
         // Letters by 16-bit lanes, so that a CJK unit whose low byte looks like
-        // a letter is left alone. A vector without letters stays as it is.
+        // a letter is left alone. Stored whether or not there were letters:
+        // in mixed text a branch on that is mispredicted half the time.
         const __m256i index = _mm256_sub_epi16(_mm256_or_si256(units, _mm256_set1_epi16(0x20)), _mm256_set1_epi16('a'));
         const __m256i isLetter = _mm256_cmpeq_epi16(_mm256_min_epu16(index, _mm256_set1_epi16(25)), index);
-        if (!_mm256_testz_si256(isLetter, isLetter)) {
-            const __m256i fromHigh = _mm256_cmpgt_epi16(index, _mm256_set1_epi16(15));
-            const __m256i replacement = _mm256_and_si256(
-                _mm256_blendv_epi8(_mm256_shuffle_epi8(letters, index), _mm256_shuffle_epi8(lettersFrom16, index),
-                                   fromHigh),
-                lowByte);
-            _mm256_storeu_si256(at, _mm256_blendv_epi8(units, replacement, isLetter));
-        }
+        const __m256i fromHigh = _mm256_cmpgt_epi16(index, _mm256_set1_epi16(15));
+        const __m256i replacement = _mm256_and_si256(
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(letters, index), _mm256_shuffle_epi8(lettersFrom16, index),
+                               fromHigh),
+            lowByte);
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(units, replacement, isLetter));
         i += 16;
     }
     return i;

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "byteset.h"
@@ -40,6 +41,7 @@ public:
 private:
     qsizetype translateOne(char16_t *text, qsizetype i, qsizetype length) const;
     qsizetype translateAvx2(char16_t *text, qsizetype length) const;
+    qsizetype firstChangingAvx2(const char16_t *text, qsizetype i) const;
 
     std::array<char, 26> m_letters;
     // Lower-casing and replacement for every BMP code point, in one lookup;
@@ -48,6 +50,13 @@ private:
     // High bytes of the code units that translation may change, ASCII aside;
     // high surrogates are among them, since the pair may hold a cased letter.
     detail::ByteSet m_changingBlocks;
+    // The unchanged units around the full-width comma (U+FF0C), first and
+    // last: the punctuation of Chinese text lies in a block with the
+    // full-width letters, yet translation leaves it alone.
+    char16_t m_punctuationFirst = 0, m_punctuationLast = 0;
+    // For each range of 4096 units, 0xff if translation leaves every unit
+    // alone and none is a high surrogate, else 0.
+    std::array<std::uint8_t, 16> m_quietRanges{};
 };
 
 } // namespace lanyue

@@ -135,12 +135,13 @@ __attribute__((target("avx2"))) std::size_t Utf8Translator::translateAvx2(const 
                                                                          std::size_t &written) const
 {
     const auto [letters, lettersFrom16] = detail::letterVectors(m_translator.letters());
+    const auto changingLeads = m_changingLeads.vectors();
 
     std::size_t i = 0;
     while (i + 32 <= size) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
         const unsigned changing = ~static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(m_changingLeads.contains(bytes), _mm256_setzero_si256())));
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(changingLeads.contains(bytes), _mm256_setzero_si256())));
         // All 32 are written; when a changing lead stops the run, only those
         // before it count, and the rest is written again.
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + written),
