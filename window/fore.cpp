@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -124,13 +125,16 @@ fore::fore(ClipboardWriter putOnClipboard)
     const QRect shown = inner.translated(-Image1->pos());
     Image1->setMask(shown);
     // On a screen of high density the picture drawn at twice the size keeps
-    // it sharp.
+    // it sharp. It is decoded on another thread while the controls and their
+    // fonts are loaded, or later here if no thread can be started.
     const int scale = devicePixelRatio() > 1 ? 2 : 1;
-    QImageReader picture(scale == 2 ? u":/background@2x.jpg"_s : u":/background.jpg"_s);
-    picture.setClipRect(QRect(shown.topLeft() * scale, shown.size() * scale));
-    QImage part = picture.read();
-    part.setDevicePixelRatio(scale);
-    Image1->setPixmap(QPixmap::fromImage(part));
+    std::future<QImage> decoded = std::async(std::launch::async | std::launch::deferred, [scale, shown] {
+        QImageReader picture(scale == 2 ? u":/background@2x.jpg"_s : u":/background.jpg"_s);
+        picture.setClipRect(QRect(shown.topLeft() * scale, shown.size() * scale));
+        QImage part = picture.read();
+        part.setDevicePixelRatio(scale);
+        return part;
+    });
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setContentsMargins(shown.left(), shown.top(), 0, 0);
     Image1->installEventFilter(this);
@@ -184,6 +188,7 @@ fore::fore(ClipboardWriter putOnClipboard)
 
     txtIn->setText(startupText);
     cmdCopy->setFocus();
+    Image1->setPixmap(QPixmap::fromImage(decoded.get()));
 }
 
 bool fore::eventFilter(QObject *watched, QEvent *event)

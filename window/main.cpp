@@ -1,13 +1,29 @@
 #include <QApplication>
 
+#include <future>
+
+#ifdef LANYUE_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 #include "fore.h"
 
 int main(int argc, char *argv[])
 {
+#ifdef LANYUE_HAVE_FONTCONFIG
+    // Fontconfig reads its configuration on first use, some 6 ms; the window
+    // needs it as soon as it builds its text boxes. Reading it on another
+    // thread while Qt connects to the display hides that time. Without a
+    // thread to spare it is read here.
+    auto fontConfiguration = std::async(std::launch::async | std::launch::deferred, FcInit);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lanyue"));
     QApplication::setOrganizationName(QStringLiteral("蓼川"));
     QApplication::setApplicationVersion(QStringLiteral(LANYUE_VERSION));
+#ifdef LANYUE_HAVE_FONTCONFIG
+    fontConfiguration.wait();
+#endif
 
     lanyue::fore window;
     window.show();
