@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 corpus_mb=${1:-200}
 
-needed=(cmake ninja-build g++ qt6-base-dev libicu-dev fonts-arphic-uming libbenchmark-dev
-        time xvfb xdotool coreutils)
+needed=(cmake ninja-build g++ qt6-base-dev libicu-dev libfontconfig-dev fonts-arphic-uming libbenchmark-dev
+        libxcb1-dev libxcb-damage0-dev pkgconf time xvfb coreutils)
 missing=()
 for package in "${needed[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -31,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 rows=()
-row() { rows+=("$(printf '| %-58s | %9s | %s |' "$1" "$2" "$3")"); }
+row() { rows+=("$(printf '| %-64s | %9s | %s |' "$1" "$2" "$3")"); }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # --- the core, in memory -----------------------------------------------------------
@@ -88,33 +88,24 @@ until [[ -s "$work/display" ]]; do sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR=$work
 unset QT_QPA_PLATFORM
 
-start_once() { # PROGRAM [ARGUMENT]: milliseconds from start to the window mapped, and peak KiB
-    local start; start=$(now)
-    /usr/bin/time -f %M -o "$work/rss" "$@" &
-    local timer=$!
-    until xdotool search --onlyvisible --class . >/dev/null 2>&1; do
-        (($(now) - start < 20000000000)) || { echo "$1 showed no window" >&2; exit 1; }
-        sleep 0.002
-    done
-    local took=$(($(now) - start))
-    sleep 0.3 # let it finish painting before its memory is read
-    pkill -TERM -P "$timer"; wait "$timer" 2>/dev/null || true
-    echo "$((took / 1000000)) $(tail -1 "$work/rss")"
-}
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Taken in turns, so that a noisy neighbour weighs on all three alike.
 for _ in $(seq 11); do
-    start_once "$bin/bench/minimal_window" >>"$work/minimal.runs"
-    start_once "$bin/bench/minimal_window" text >>"$work/text.runs"
-    start_once "$bin/window/lanyue" >>"$work/lanyue.runs"
+    "$bin/bench/window_start" "$bin/bench/minimal_window" >>"$work/minimal.runs"
+    "$bin/bench/window_start" "$bin/bench/minimal_window" text >>"$work/text.runs"
+    "$bin/bench/window_start" "$bin/window/lanyue" >>"$work/lanyue.runs"
 done
 for runs in minimal text lanyue; do
-    declare "ms_$runs=$(cut -d' ' -f1 "$work/$runs.runs" | median)"
-    declare "kib_$runs=$(cut -d' ' -f2 "$work/$runs.runs" | median)"
+    declare "mapped_$runs=$(cut -d' ' -f1 "$work/$runs.runs" | median)"
+    declare "painted_$runs=$(cut -d' ' -f2 "$work/$runs.runs" | median)"
+    declare "kib_$runs=$(cut -d' ' -f3 "$work/$runs.runs" | median)"
 done
-row "window: start to mapped ÷ minimal Qt window's" "$(ratio "$ms_lanyue" "$ms_minimal")" \
-    "ours $ms_lanyue ms, minimal $ms_minimal ms, minimal with Chinese text $ms_text ms"
-row "window: start to mapped ÷ minimal window with Chinese text" "$(ratio "$ms_lanyue" "$ms_text")" ""
+row "window: start to mapped ÷ minimal Qt window's" "$(ratio "$mapped_lanyue" "$mapped_minimal")" \
+    "ours $mapped_lanyue ms, minimal $mapped_minimal ms, minimal with Chinese text $mapped_text ms"
+row "window: start to mapped ÷ minimal window with Chinese text" "$(ratio "$mapped_lanyue" "$mapped_text")" ""
+row "window: start to first paint ÷ minimal Qt window's" "$(ratio "$painted_lanyue" "$painted_minimal")" \
+    "ours $painted_lanyue ms, minimal $painted_minimal ms, minimal with Chinese text $painted_text ms"
+row "window: start to first paint ÷ minimal window with Chinese text" "$(ratio "$painted_lanyue" "$painted_text")" ""
 row "window: peak memory ÷ minimal Qt window's" "$(ratio "$kib_lanyue" "$kib_minimal")" \
     "ours $((kib_lanyue / 1024)) MiB, minimal $((kib_minimal / 1024)) MiB, with Chinese text $((kib_text / 1024)) MiB"
 row "window: peak memory ÷ minimal window with Chinese text" "$(ratio "$kib_lanyue" "$kib_text")" ""
@@ -128,6 +119,6 @@ row "window: click translating 1,000,000 characters ÷ setText alone" "$(ratio "
 
 echo "Benchmarks of $(git rev-parse --short HEAD) on $(date -u +%F), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo
-printf '| %-58s | %9s | %s |\n' "measure" "ratio" "figures"
-printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..60})" "$(printf -- '-%.0s' {1..11})" "---"
+printf '| %-64s | %9s | %s |\n' "measure" "ratio" "figures"
+printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..66})" "$(printf -- '-%.0s' {1..11})" "---"
 printf '%s\n' "${rows[@]}"
