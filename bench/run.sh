@@ -52,9 +52,9 @@ done
 
 # --- lanyue-translate against tr and cat ---------------------------------------------
 now() { date +%s%N; }
-best_seconds() { # COMMAND...: best of three runs, reading $input, writing nowhere
+best_seconds() { # COMMAND...: best of five runs, reading $input, writing nowhere
     local best=
-    for _ in 1 2 3; do
+    for _ in 1 2 3 4 5; do
         local start; start=$(now)
         "$@" <"$input" >/dev/null
         local took=$(($(now) - start))

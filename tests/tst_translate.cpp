@@ -290,7 +290,8 @@ void TestTranslate::utf8LongTextInAnyChunks()
         {"abcdefghijklmnopqrstuvwxyz", true}, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", true}, {" 123,.!", true},
         {"天族魔族", true}, {"\xC8\xBA", true}, {"\xE2\xB1\xAF", true}, {"\xC3\x89", true},
         {"\xE2\x84\xAA", true}, {"\xC4\xB0", true}, {"\xF0\x90\x90\x80", true}, {"\xEF\xBC\xA1", true},
-        {"\xF0\x9F\x98\x80", true}, {"\xCE\xA3", true}, {"\xC1\x81", false}, {"\x80", false},
+        {"\xF0\x9F\x98\x80", true}, {"\xCE\xA3", true}, {"，。", true}, {"\xC1\x81", false}, {"\x80", false},
+        {"\xEF\xBC", false},
         {"\xED\xA0\x80", false}, {"\xE0\x81\x81", false}, {"\xF4\x90\x80\x80", false},
     };
     QByteArray input, expected;

@@ -99,6 +99,13 @@ __attribute__((target("avx2"))) inline __m256i translateAsciiLetters(__m256i byt
     return _mm256_blendv_epi8(bytes, replacement, isLetter);
 }
 
+// Bytes from `first` to `last` become 0xFF, the others zero.
+__attribute__((target("avx2"))) inline __m256i bytesWithin(__m256i bytes, unsigned char first, unsigned char last)
+{
+    const __m256i above = _mm256_sub_epi8(bytes, _mm256_set1_epi8(char(first)));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(above, _mm256_set1_epi8(char(last - first))), above);
+}
+
 inline bool haveAvx2()
 {
     static const bool have = __builtin_cpu_supports("avx2");

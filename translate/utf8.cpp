@@ -1,5 +1,6 @@
 #include "utf8.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace lanyue {
@@ -100,7 +101,22 @@ Utf8Translator::Utf8Translator(const Translator &translator)
         for (char32_t c = range.first; c <= range.last && !m_changingLead[lead]; ++c)
             m_changingLead[lead] = (c < 0xD800 || c > 0xDFFF) && translator.translate(c) != c;
     }
-    m_changingLeads = detail::ByteSet(m_changingLead);
+
+    unsigned char comma[4];
+    encode(U'，', comma);
+    m_punctuationLead = comma[0];
+    const LeadRange range = leadRange(m_punctuationLead);
+    for (char32_t c = range.first; c <= range.last; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || translator.translate(c) == c)
+            continue;
+        unsigned char bytes[4];
+        encode(c, bytes);
+        m_changingSecond = {std::min(m_changingSecond.first, bytes[1]), std::max(m_changingSecond.last, bytes[1])};
+        m_changingThird = {std::min(m_changingThird.first, bytes[2]), std::max(m_changingThird.last, bytes[2])};
+    }
+    std::array<bool, 256> otherChangingLeads = m_changingLead;
+    otherChangingLeads[m_punctuationLead] = false;
+    m_changingLeads = detail::ByteSet(otherChangingLeads);
 }
 
 bool Utf8Translator::sequenceChanges(const unsigned char *in, std::size_t size) const
@@ -127,28 +143,46 @@ std::size_t Utf8Translator::translateSequence(const unsigned char *in, std::size
 }
 
 // Thirty-two bytes at a time while none of them leads a sequence that may
-// change; ASCII letters go through the table, all else is copied. Returns where
-// it stopped: fewer than 32 bytes before the end, or at a sequence it could
-// not finish.
+// change; ASCII letters go through the table, all else is copied. Any byte
+// that is not ASCII may be copied so, well-formed or not, unless it leads a
+// sequence that changes. Returns where it stopped: fewer than 34 bytes before
+// the end, or at a sequence it could not finish.
 __attribute__((target("avx2"))) std::size_t Utf8Translator::translateAvx2(const unsigned char *in, std::size_t size,
                                                                          unsigned char *out,
                                                                          std::size_t &written) const
 {
     const auto [letters, lettersFrom16] = detail::letterVectors(m_translator.letters());
     const auto changingLeads = m_changingLeads.vectors();
+    const __m256i punctuationLead = _mm256_set1_epi8(char(m_punctuationLead));
+    const ByteRange changingSecond = m_changingSecond, changingThird = m_changingThird;
 
+    // Kept apart from `written`, which the compiler would otherwise reread
+    // after every store through `out`.
+    std::size_t outAt = written;
     std::size_t i = 0;
-    while (i + 32 <= size) {
+    // The two bytes after the 32 are looked at too.
+    while (i + 34 <= size) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
-        const unsigned changing = ~static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(changingLeads.contains(bytes), _mm256_setzero_si256())));
         // All 32 are written; when a changing lead stops the run, only those
         // before it count, and the rest is written again.
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + written),
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + outAt),
                             detail::translateAsciiLetters(bytes, letters, lettersFrom16));
-        // Most sequences behind those leads are left alone too (a full-width
-        // comma among the full-width letters); the run stops at one that
-        // changes, or that the end of the chunk cuts off.
+        if (!_mm256_movemask_epi8(bytes)) {
+            i += 32;
+            outAt += 32;
+            continue;
+        }
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 1));
+        const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 2));
+        const __m256i changingPunctuation = _mm256_and_si256(
+            _mm256_cmpeq_epi8(bytes, punctuationLead),
+            _mm256_and_si256(detail::bytesWithin(second, changingSecond.first, changingSecond.last),
+                             detail::bytesWithin(third, changingThird.first, changingThird.last)));
+        const unsigned changing = ~static_cast<unsigned>(_mm256_movemask_epi8(
+                                      _mm256_cmpeq_epi8(changingLeads.contains(bytes), _mm256_setzero_si256())))
+            | static_cast<unsigned>(_mm256_movemask_epi8(changingPunctuation));
+        // Most sequences behind those leads are left alone too; the run stops
+        // at one that changes.
         std::size_t run = 32;
         for (unsigned leads = changing; leads; leads &= leads - 1) {
             const std::size_t at = std::countr_zero(leads);
@@ -157,18 +191,18 @@ __attribute__((target("avx2"))) std::size_t Utf8Translator::translateAvx2(const 
                 break;
             }
         }
-        if (run == 32) {
-            i += 32;
-            written += 32;
-            continue;
-        }
         i += run;
-        written += run;
-        const std::size_t length = translateSequence(in + i, size - i, out, written, false);
+        outAt += run;
+        if (run == 32)
+            continue;
+        std::size_t sequenceEnd = outAt;
+        const std::size_t length = translateSequence(in + i, size - i, out, sequenceEnd, false);
         if (!length)
             break;
         i += length;
+        outAt = sequenceEnd;
     }
+    written = outAt;
     return i;
 }
 

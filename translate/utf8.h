@@ -48,6 +48,16 @@ private:
     // Lead bytes of sequences that may hold a character translation changes;
     // every other byte of 0x80 and above is copied.
     std::array<bool, 256> m_changingLead{};
+    // The lead byte of the full-width comma (U+FF0C), whose block holds the
+    // full-width letters too: the vector path looks past it at the next two
+    // bytes, and only sequences within these ranges may change.
+    struct ByteRange
+    {
+        unsigned char first = 0xFF, last = 0;
+    };
+    unsigned char m_punctuationLead;
+    ByteRange m_changingSecond, m_changingThird;
+    // The changing leads but that one.
     detail::ByteSet m_changingLeads;
 };
 
