@@ -63,7 +63,7 @@ best_seconds() { # COMMAND...: best of five runs, reading $input, writing nowher
     echo "$best"
 }
 table=vstyzwxcdabghefklijopmnstq
-for corpus in mixed ascii; do
+for corpus in mixed ascii cjk; do
     input="$work/$corpus.txt"
     "$bin/bench/make_corpus" "$corpus" $((corpus_mb * 1000000)) >"$input"
     bytes=$(stat -c %s "$input")
