@@ -97,7 +97,6 @@ fore::fore(ClipboardWriter putOnClipboard)
     // nearest Song/Ming faces stand in for it.
     QFont::insertSubstitutions(u"宋体"_s, {u"AR PL UMing CN"_s, u"Noto Serif CJK SC"_s});
     setWindowTitle(u"澜岳语言互译器"_s);
-    setWindowIcon(QIcon(u":/icon.png"_s));
     // A tool window: a small caption bar with the title and a close button only.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // Qt does not count tool windows when deciding whether the last window has
@@ -189,6 +188,9 @@ fore::fore(ClipboardWriter putOnClipboard)
     txtIn->setText(startupText);
     cmdCopy->setFocus();
     Image1->setPixmap(QPixmap::fromImage(decoded.get()));
+    // Reading the icon, like the picture, first looks through Qt's image
+    // plugins; by now the picture's thread has done that.
+    setWindowIcon(QIcon(u":/icon.png"_s));
 }
 
 bool fore::eventFilter(QObject *watched, QEvent *event)
