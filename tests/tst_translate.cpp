@@ -170,8 +170,8 @@ void TestTranslate::amongOtherTextAtEveryOffset_data()
     QTest::newRow("ASCII capital among full-width forms") << u"，ｂ～"_s << u"，ｂ～"_s << u"Z"_s << u"q"_s;
 }
 
-// The vector path sorts 16 units at a time by how much work they need: one
-// character that needs more than the rest goes at every offset of two vectors.
+// The vector path sorts the text a step of 32 units at a time by how much work
+// it needs: one character that needs more goes at every offset of two steps.
 void TestTranslate::amongOtherTextAtEveryOffset()
 {
     QFETCH(QString, around);
@@ -179,9 +179,9 @@ void TestTranslate::amongOtherTextAtEveryOffset()
     QFETCH(QString, text);
     QFETCH(QString, mt);
 
-    for (qsizetype offset = 0; offset < 40; ++offset) {
-        const QString before = around.repeated(40).left(offset);
-        const QString beforeMT = aroundMT.repeated(40).left(offset);
+    for (qsizetype offset = 0; offset < 64; ++offset) {
+        const QString before = around.repeated(64).left(offset);
+        const QString beforeMT = aroundMT.repeated(64).left(offset);
         const QString after = around.repeated(20), afterMT = aroundMT.repeated(20);
         QCOMPARE(demonToHeaven().translated(before + text + after), beforeMT + mt + afterMT);
     }

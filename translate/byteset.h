@@ -91,8 +91,7 @@ __attribute__((target("avx2"))) inline __m256i translateAsciiLetters(__m256i byt
 {
     // (byte | 0x20) - 'a' lies in 0..25 exactly for 'A'-'Z' and 'a'-'z'.
     const __m256i index = _mm256_sub_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
-    const __m256i isLetter = _mm256_and_si256(_mm256_cmpgt_epi8(index, _mm256_set1_epi8(-1)),
-                                              _mm256_cmpgt_epi8(_mm256_set1_epi8(26), index));
+    const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(index, _mm256_set1_epi8(25)), index);
     const __m256i fromHigh = _mm256_cmpgt_epi8(index, _mm256_set1_epi8(15));
     const __m256i replacement = _mm256_blendv_epi8(_mm256_shuffle_epi8(letters, index),
                                                    _mm256_shuffle_epi8(lettersFrom16, index), fromHigh);

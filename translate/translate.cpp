@@ -98,24 +98,19 @@ __attribute__((target("avx2"), noinline)) qsizetype Translator::firstChangingAvx
     return -1;
 }
 
-// Sixteen units at a time while none of them needs more than the ASCII table.
-// A first test passes ASCII, the ranges of 4096 units that translation leaves
-// alone (CJK, kana, most of Hangul) and the punctuation of Chinese text; only
-// a vector that fails it is looked at block by block. Returns where it
-// stopped, fewer than 16 units before the end.
+// Thirty-two units at a time while none of them needs more than the ASCII
+// table. A first test passes ASCII, the ranges of 4096 units that translation
+// leaves alone (CJK, kana, most of Hangul) and the punctuation of Chinese text;
+// only a vector that fails it is looked at block by block. Returns where it
+// stopped, fewer than 32 units before the end.
 __attribute__((target("avx2"))) qsizetype Translator::translateAvx2(char16_t *text, qsizetype length) const
 {
     const auto [letters, lettersFrom16] = detail::letterVectors(m_letters);
-    const __m256i lowByte = _mm256_set1_epi16(0x00ff);
     const __m256i quietRanges =
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(m_quietRanges.data())));
     const __m256i punctuationFirst = _mm256_set1_epi16(qint16(m_punctuationFirst));
     const __m256i punctuationSpan = _mm256_set1_epi16(qint16(m_punctuationLast - m_punctuationFirst));
-
-    qsizetype i = 0;
-    while (i + 16 <= length) {
-        auto *at = reinterpret_cast<__m256i *>(text + i);
-        const __m256i units = _mm256_loadu_si256(at);
+    const auto quiet = [&](__m256i units) __attribute__((target("avx2"))) {
         const __m256i ascii =
             _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(-0x80)), _mm256_setzero_si256());
         // The range index, units >> 12, fits the low byte; the high byte looks
@@ -124,26 +119,32 @@ __attribute__((target("avx2"))) qsizetype Translator::translateAvx2(char16_t *te
         const __m256i fromPunctuation = _mm256_sub_epi16(units, punctuationFirst);
         const __m256i punctuation =
             _mm256_cmpeq_epi16(_mm256_min_epu16(fromPunctuation, punctuationSpan), fromPunctuation);
-        const __m256i quiet = _mm256_or_si256(_mm256_or_si256(ascii, punctuation), inQuietRange);
-        if ((_mm256_movemask_epi8(quiet) & 0x55555555) != 0x55555555) {
-            if (const qsizetype changing = firstChangingAvx2(text, i); changing >= 0) {
+        return _mm256_or_si256(_mm256_or_si256(ascii, punctuation), inQuietRange);
+    };
+
+    qsizetype i = 0;
+    while (i + 32 <= length) {
+        auto *at = reinterpret_cast<__m256i *>(text + i);
+        const __m256i first = _mm256_loadu_si256(at), second = _mm256_loadu_si256(at + 1);
+        const __m256i bothQuiet = _mm256_and_si256(quiet(first), quiet(second));
+        if ((_mm256_movemask_epi8(bothQuiet) & 0x55555555) != 0x55555555) {
+            qsizetype changing = firstChangingAvx2(text, i);
+            if (changing < 0)
+                changing = firstChangingAvx2(text, i + 16);
+            if (changing >= 0) {
                 while (i <= changing)
                     i = translateOne(text, i, length);
                 continue;
             }
         }
-        // Letters by 16-bit lanes, so that a CJK unit whose low byte looks like
-        // a letter is left alone. Stored whether or not there were letters:
-        // in mixed text a branch on that is mispredicted half the time.
-        const __m256i index = _mm256_sub_epi16(_mm256_or_si256(units, _mm256_set1_epi16(0x20)), _mm256_set1_epi16('a'));
-        const __m256i isLetter = _mm256_cmpeq_epi16(_mm256_min_epu16(index, _mm256_set1_epi16(25)), index);
-        const __m256i fromHigh = _mm256_cmpgt_epi16(index, _mm256_set1_epi16(15));
-        const __m256i replacement = _mm256_and_si256(
-            _mm256_blendv_epi8(_mm256_shuffle_epi8(letters, index), _mm256_shuffle_epi8(lettersFrom16, index),
-                               fromHigh),
-            lowByte);
-        _mm256_storeu_si256(at, _mm256_blendv_epi8(units, replacement, isLetter));
-        i += 16;
+        // The letters are translated as bytes: packing saturates every unit
+        // above 0xFF to 0xFF, which is no letter, and each unit's low byte then
+        // takes the change its packed byte took.
+        const __m256i bytes = _mm256_packus_epi16(first, second);
+        const __m256i change = _mm256_sub_epi8(detail::translateAsciiLetters(bytes, letters, lettersFrom16), bytes);
+        _mm256_storeu_si256(at, _mm256_add_epi8(first, _mm256_unpacklo_epi8(change, _mm256_setzero_si256())));
+        _mm256_storeu_si256(at + 1, _mm256_add_epi8(second, _mm256_unpackhi_epi8(change, _mm256_setzero_si256())));
+        i += 32;
     }
     return i;
 }
