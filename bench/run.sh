@@ -35,7 +35,10 @@ row() { rows+=("$(printf '| %-64s | %9s | %s |' "$1" "$2" "$3")"); }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # --- the core, in memory -----------------------------------------------------------
-"$bin/bench/bench_core" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+# Repetitions of the benchmarks are interleaved, so that a slow spell of the
+# machine does not fall on one side of a ratio only.
+"$bin/bench/bench_core" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
     --benchmark_format=csv 2>/dev/null | grep '_median' >"$work/core.csv"
 speed() { # NAME/ARG: median bytes per second
     awk -F, -v name="\"$1_median\"" '$1 == name { print $6 }' "$work/core.csv"
@@ -110,7 +113,8 @@ row "window: peak memory ÷ minimal Qt window's" "$(ratio "$kib_lanyue" "$kib_mi
     "ours $((kib_lanyue / 1024)) MiB, minimal $((kib_minimal / 1024)) MiB, with Chinese text $((kib_text / 1024)) MiB"
 row "window: peak memory ÷ minimal window with Chinese text" "$(ratio "$kib_lanyue" "$kib_text")" ""
 
-QT_QPA_PLATFORM=offscreen "$bin/bench/bench_window" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+QT_QPA_PLATFORM=offscreen "$bin/bench/bench_window" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
     --benchmark_format=csv 2>/dev/null | grep '_median' >"$work/window.csv"
 click=$(awk -F, '$1 == "\"clickTranslating_median\"" { print $3 }' "$work/window.csv")
 set_text=$(awk -F, '$1 == "\"setTextAlone_median\"" { print $3 }' "$work/window.csv")
