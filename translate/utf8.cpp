@@ -1,5 +1,7 @@
 #include "utf8.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <bit>
 
@@ -96,24 +98,42 @@ Utf8Translator::Utf8Translator(const Translator &translator)
 {
     for (char32_t c = 0; c < m_ascii.size(); ++c)
         m_ascii[c] = static_cast<unsigned char>(translator.translate(c));
-    for (unsigned lead = 0x80; lead < 0x100; ++lead) {
-        const LeadRange range = leadRange(lead);
-        for (char32_t c = range.first; c <= range.last && !m_changingLead[lead]; ++c)
-            m_changingLead[lead] = (c < 0xD800 || c > 0xDFFF) && translator.translate(c) != c;
-    }
 
     unsigned char comma[4];
     encode(U'，', comma);
     m_punctuationLead = comma[0];
-    const LeadRange range = leadRange(m_punctuationLead);
-    for (char32_t c = range.first; c <= range.last; ++c) {
-        if ((c >= 0xD800 && c <= 0xDFFF) || translator.translate(c) == c)
-            continue;
-        unsigned char bytes[4];
-        encode(c, bytes);
-        m_changingSecond = {std::min(m_changingSecond.first, bytes[1]), std::max(m_changingSecond.last, bytes[1])};
-        m_changingThird = {std::min(m_changingThird.first, bytes[2]), std::max(m_changingThird.last, bytes[2])};
-    }
+    // Marks the lead byte of every character translation changes, and where
+    // the changing characters under the full-width comma's lead lie.
+    // Unassigned, private-use and surrogate code points have no case mapping;
+    // skipping them, most of the code space, keeps the program's start short.
+    u_enumCharTypes(
+        [](const void *context, UChar32 start, UChar32 limit, UCharCategory type) -> UBool {
+            if (type == U_UNASSIGNED || type == U_PRIVATE_USE_CHAR || type == U_SURROGATE)
+                return true;
+            auto &self = *static_cast<Utf8Translator *>(const_cast<void *>(context));
+            for (char32_t c = std::max<UChar32>(start, 0x80); c < char32_t(limit); ++c) {
+                unsigned char bytes[4];
+                encode(c, bytes);
+                const unsigned char lead = bytes[0];
+                if (lead != self.m_punctuationLead && self.m_changingLead[lead]) {
+                    c = leadRange(lead).last; // the rest under this lead adds nothing
+                    continue;
+                }
+                if (self.m_translator.translate(c) == c)
+                    continue;
+                self.m_changingLead[lead] = true;
+                if (lead == self.m_punctuationLead) {
+                    auto widen = [](ByteRange &range, unsigned char byte) {
+                        range = {std::min(range.first, byte), std::max(range.last, byte)};
+                    };
+                    widen(self.m_changingSecond, bytes[1]);
+                    widen(self.m_changingThird, bytes[2]);
+                }
+            }
+            return true;
+        },
+        this);
+
     std::array<bool, 256> otherChangingLeads = m_changingLead;
     otherChangingLeads[m_punctuationLead] = false;
     m_changingLeads = detail::ByteSet(otherChangingLeads);
