@@ -81,6 +81,14 @@ for corpus in mixed ascii cjk; do
     rm -f "$input"
 done
 
+# One line, as a script that calls it once per line would: the start dominates.
+input="$work/line.txt"
+echo "XiNan DianXin RanShao Zhi Di LiaoChuan 天族，魔族" >"$input"
+t_tr=$(best_seconds tr 'A-Za-z' "$table$table")
+t_ours=$(best_seconds "$bin/cli/lanyue-translate" mt)
+row "lanyue-translate, one line: time ÷ tr's" "$(ratio "$t_ours" "$t_tr")" \
+    "ours $((t_ours / 1000)) µs, tr $((t_tr / 1000)) µs"
+
 kib=$( { "$bin/bench/make_corpus" mixed 1000000000 | /usr/bin/time -f %M "$bin/cli/lanyue-translate" mt >/dev/null; } 2>&1 )
 row "lanyue-translate, 1 GB stream: peak resident memory" "$((kib / 1024)) MiB" "goal: under 16 MiB"
 
