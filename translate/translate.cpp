@@ -27,17 +27,26 @@ Translator::Translator(std::string_view table)
         throw std::invalid_argument("a direction table holds exactly 26 letters a to z");
     std::copy(table.begin(), table.end(), m_letters.begin());
 
+    // Which blocks of 256 units, ASCII aside, and which ranges of 4096 hold a
+    // unit that translation changes, or a high surrogate, whose pair may hold
+    // a cased letter.
     std::array<bool, 256> changingBlocks{};
+    std::array<bool, 16> changingRanges{};
     for (char32_t c = 0; c < m_bmp.size(); ++c) {
         const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
         const char32_t translated = surrogate ? c : lowerAndReplace(c, m_letters);
         // Unicode has no simple lower-case mapping between the planes, so a BMP
         // character stays a single UTF-16 unit.
         m_bmp[c] = static_cast<char16_t>(translated);
-        if (c >= 0x80 && (translated != c || (c >= 0xD800 && c <= 0xDBFF)))
-            changingBlocks[c >> 8] = true;
+        if (translated != c || QChar::isHighSurrogate(c)) {
+            changingRanges[c >> 12] = true;
+            if (c >= 0x80)
+                changingBlocks[c >> 8] = true;
+        }
     }
     m_changingBlocks = detail::ByteSet(changingBlocks);
+    for (std::size_t range = 0; range < m_quietRanges.size(); ++range)
+        m_quietRanges[range] = changingRanges[range] ? 0 : 0xff;
 
     const auto unchanged = [this](char32_t c) { return m_bmp[c] == c && !QChar::isHighSurrogate(c); };
     char32_t first = u'，', last = u'，';
@@ -47,13 +56,6 @@ Translator::Translator(std::string_view table)
         ++last;
     m_punctuationFirst = char16_t(first);
     m_punctuationLast = char16_t(last);
-
-    for (char32_t range = 0; range < m_quietRanges.size(); ++range) {
-        bool quiet = true;
-        for (char32_t c = range << 12; quiet && c < (range + 1) << 12; ++c)
-            quiet = unchanged(c);
-        m_quietRanges[range] = quiet ? 0xff : 0;
-    }
 }
 
 char32_t Translator::translate(char32_t c) const
