@@ -1,5 +1,7 @@
 #include "fore.h"
 
+#include "design.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -22,59 +24,14 @@ namespace lanyue {
 
 namespace {
 
-// The window's layout, in twips (1440 to the inch, 15 to the pixel at 96 dpi).
-// Rows run from the bottom of the stack to the top, the order the controls are
-// created in. Image1 lies inside Picture1 and is placed from its inner area.
-struct Control
+QString fromUtf8(std::string_view text)
 {
-    const char *name;
-    const char *caption;
-    int left, top, width, height;
-    int points;   // size of the "宋体" font, 0 for none
-    int tabIndex; // -1 for none; a label never takes the focus
-};
-
-constexpr Control controls[] = {
-    // name        caption             left   top  width height pt tab
-    {"Picture1",  "",                     0,    0,  7815,  5535,  9, 6},
-    {"Image1",    "",                 -7320,    0, 25200, 15750,  0, -1},
-    {"Label1",    "请输入翻译内容",      600,  240,  3255,   375, 15, 5},
-    {"cmdCopy",   "复制",               3480, 1560,  1095,   495, 15, 0},
-    {"cmdMT",     "魔族-->天族",        5400, 1560,  1815,   495, 15, 1},
-    {"cmdTM",     "天族-->魔族",         600, 1560,  1935,   495, 15, 2},
-    {"txtIn",     "",                   600,  600,  6615,   735,  9, 3},
-    {"txtOut",    "",                   600, 2520,  6615,  2175,  9, 4},
-};
-constexpr int clientWidth = 7770, clientHeight = 5475;
-constexpr int twipsPerPixel = 15;
-
-const auto startupText = u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s;
-
-template<typename Widget>
-Widget *place(const char *name, QWidget *parent)
-{
-    const Control &row = *std::find_if(std::begin(controls), std::end(controls),
-                                       [name](const Control &c) { return qstrcmp(c.name, name) == 0; });
-    auto *widget = new Widget(parent);
-    widget->setObjectName(QLatin1StringView(name));
-    widget->setGeometry(row.left / twipsPerPixel, row.top / twipsPerPixel,
-                        row.width / twipsPerPixel, row.height / twipsPerPixel);
-    if constexpr (requires { widget->setText(QString()); })
-        widget->setText(QString::fromUtf8(row.caption));
-    if (row.points)
-        widget->setFont(QFont(u"宋体"_s, row.points, QFont::Normal));
-    return widget;
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// What a screen reader announces for a button (its caption's "-->" reads
-// badly), its shortcut, and the same told in its tooltip.
-void describeButton(QPushButton *button, const QString &name, const QString &action, QKeyCombination key)
+int pixels(int twips)
 {
-    button->setAccessibleName(name);
-    button->setShortcut(key);
-    const QString description = u"%1（%2）"_s.arg(action, QKeySequence(key).toString(QKeySequence::NativeText));
-    button->setAccessibleDescription(description);
-    button->setToolTip(description);
+    return twips / design::twipsPerPixel;
 }
 
 } // namespace
@@ -96,8 +53,8 @@ fore::fore(ClipboardWriter putOnClipboard)
     setObjectName(u"fore"_s);
     // "宋体" is the platform's Chinese serif face on Windows; elsewhere the
     // nearest Song/Ming faces stand in for it.
-    QFont::insertSubstitutions(u"宋体"_s, {u"AR PL UMing CN"_s, u"Noto Serif CJK SC"_s});
-    setWindowTitle(u"澜岳语言互译器"_s);
+    QFont::insertSubstitutions(fromUtf8(design::fontFace), {u"AR PL UMing CN"_s, u"Noto Serif CJK SC"_s});
+    setWindowTitle(fromUtf8(design::title));
     // A tool window: a small caption bar with the title and a close button only.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // Qt does not count tool windows when deciding whether the last window has
@@ -108,15 +65,51 @@ fore::fore(ClipboardWriter putOnClipboard)
     windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Highlight));
     setPalette(windowPalette);
     setAutoFillBackground(true);
-    resize(clientWidth / twipsPerPixel, clientHeight / twipsPerPixel);
+    resize(pixels(design::clientWidth), pixels(design::clientHeight));
 
-    // Created bottom to top, so each control is drawn over the ones before it.
-    Picture1 = place<QFrame>("Picture1", this);
+    // One pass over the design, bottom to top, so each control is drawn over
+    // the ones before it.
+    std::vector<std::pair<int, QWidget *>> tabOrder;
+    for (const design::Control &row : design::controls) {
+        QWidget *widget = nullptr;
+        switch (row.id) {
+        case design::Id::Picture1: widget = Picture1 = new QFrame(this); break;
+        case design::Id::Image1: widget = Image1 = new QLabel(Picture1); break;
+        case design::Id::Label1: widget = Label1 = new QLabel(this); break;
+        case design::Id::cmdCopy: widget = cmdCopy = new QPushButton(this); break;
+        case design::Id::cmdMT: widget = cmdMT = new QPushButton(this); break;
+        case design::Id::cmdTM: widget = cmdTM = new QPushButton(this); break;
+        case design::Id::txtIn: widget = txtIn = new QLineEdit(this); break;
+        case design::Id::txtOut: widget = txtOut = new QLineEdit(this); break;
+        }
+        widget->setObjectName(fromUtf8(row.name));
+        widget->setGeometry(pixels(row.left), pixels(row.top), pixels(row.width), pixels(row.height));
+        if (row.points)
+            widget->setFont(QFont(fromUtf8(design::fontFace), row.points, QFont::Normal));
+        widget->setAccessibleName(fromUtf8(row.accessibleName));
+        if (!row.description.empty())
+            widget->setAccessibleDescription(fromUtf8(row.description));
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            label->setText(fromUtf8(row.caption));
+        if (auto *button = qobject_cast<QPushButton *>(widget)) {
+            button->setText(fromUtf8(row.caption));
+            const QKeyCombination key(Qt::ALT, Qt::Key(Qt::Key_A + (row.accessKey - 'A')));
+            button->setShortcut(key);
+            button->setToolTip(u"%1（%2）"_s.arg(fromUtf8(row.description),
+                                                QKeySequence(key).toString(QKeySequence::NativeText)));
+            button->setAccessibleDescription(button->toolTip());
+        }
+        if (row.tabIndex >= 0)
+            tabOrder.emplace_back(row.tabIndex, widget);
+    }
+    std::ranges::sort(tabOrder);
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+
     Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Picture1->setLineWidth(2);
     Picture1->setFocusPolicy(Qt::StrongFocus);
 
-    Image1 = place<QLabel>("Image1", Picture1);
     const QRect inner = Picture1->contentsRect();
     Image1->move(Image1->pos() + inner.topLeft());
     // The panel clips the picture to its inner area, inside the panel's border,
@@ -125,8 +118,8 @@ fore::fore(ClipboardWriter putOnClipboard)
     const QRect shown = inner.translated(-Image1->pos());
     Image1->setMask(shown);
     // On a screen of high density the picture drawn at twice the size keeps
-    // it sharp. It is decoded on another thread while the controls and their
-    // fonts are loaded, or later here if no thread can be started.
+    // it sharp. It is decoded on another thread while the text boxes load
+    // their fonts, or later here if no thread can be started.
     const int scale = devicePixelRatio() > 1 ? 2 : 1;
     std::future<QImage> decoded = std::async(std::launch::async | std::launch::deferred, [scale, shown] {
         QImageReader picture(scale == 2 ? u":/background@2x.jpg"_s : u":/background.jpg"_s);
@@ -135,11 +128,12 @@ fore::fore(ClipboardWriter putOnClipboard)
         part.setDevicePixelRatio(scale);
         return part;
     });
+    // A click on the picture would paint the window's own background picture
+    // under the panel; the window has none, so the click shows nothing and
+    // changes no text, which a label that ignores clicks already does.
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setContentsMargins(shown.left(), shown.top(), 0, 0);
-    Image1->installEventFilter(this);
 
-    Label1 = place<QLabel>("Label1", this);
     // Filled with the button face, as a label is by default, so the prompt
     // stays readable over the dark picture.
     QPalette labelPalette = QApplication::palette();
@@ -147,34 +141,10 @@ fore::fore(ClipboardWriter putOnClipboard)
     Label1->setPalette(labelPalette);
     Label1->setAutoFillBackground(true);
 
-    cmdCopy = place<QPushButton>("cmdCopy", this);
-    cmdMT = place<QPushButton>("cmdMT", this);
-    cmdTM = place<QPushButton>("cmdTM", this);
-    txtIn = place<QLineEdit>("txtIn", this);
-    txtOut = place<QLineEdit>("txtOut", this);
     // A line edit cuts its text at 32,767 characters by default; no text of the
     // user's may be lost.
     for (QLineEdit *box : {txtIn, txtOut})
         box->setMaxLength(std::numeric_limits<int>::max());
-
-    Picture1->setAccessibleName(u"背景图片"_s);
-    Image1->setAccessibleName(QString()); // decoration only
-    txtIn->setAccessibleName(u"输入框"_s);
-    txtIn->setAccessibleDescription(u"要翻译的文字"_s);
-    txtOut->setAccessibleName(u"输出框"_s);
-    txtOut->setAccessibleDescription(u"译文，可以修改后复制"_s);
-    describeButton(cmdMT, u"魔族语译成天族语"_s, u"把输入框中的魔族语译成天族语，放进输出框"_s, Qt::ALT | Qt::Key_M);
-    describeButton(cmdTM, u"天族语译成魔族语"_s, u"把输入框中的天族语译成魔族语，放进输出框"_s, Qt::ALT | Qt::Key_T);
-    describeButton(cmdCopy, u"复制译文"_s, u"把输出框中的文字复制到剪贴板"_s, Qt::ALT | Qt::Key_C);
-
-    std::vector<const Control *> tabOrder;
-    for (const Control &row : controls)
-        if (row.tabIndex >= 0)
-            tabOrder.push_back(&row);
-    std::ranges::sort(tabOrder, {}, &Control::tabIndex);
-    for (std::size_t i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(findChild<QWidget *>(QLatin1StringView(tabOrder[i - 1]->name)),
-                    findChild<QWidget *>(QLatin1StringView(tabOrder[i]->name)));
 
     connect(cmdMT, &QPushButton::clicked, this, [this] {
         static const Translator table(tblMT);
@@ -186,22 +156,12 @@ fore::fore(ClipboardWriter putOnClipboard)
     });
     connect(cmdCopy, &QPushButton::clicked, this, &fore::copyOutput);
 
-    txtIn->setText(startupText);
+    txtIn->setText(fromUtf8(design::startupText));
     cmdCopy->setFocus();
     Image1->setPixmap(QPixmap::fromImage(decoded.get()));
     // Reading the icon, like the picture, first looks through Qt's image
     // plugins; by now the picture's thread has done that.
     setWindowIcon(QIcon(u":/icon.png"_s));
-}
-
-bool fore::eventFilter(QObject *watched, QEvent *event)
-{
-    // A click on the picture paints the window's own background picture onto
-    // the window's surface. The window has no such picture and its surface lies
-    // wholly under Picture1, so the click shows nothing and changes no text.
-    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease)
-        return true;
-    return QWidget::eventFilter(watched, event);
 }
 
 void fore::TranslateText(QLineEdit *source, QLineEdit *destination, const Translator &table)
@@ -214,7 +174,7 @@ void fore::TranslateText(QLineEdit *source, QLineEdit *destination, const Transl
 void fore::copyOutput()
 {
     if (!m_putOnClipboard(txtOut->text()))
-        reportFailure(u"复制失败：剪贴板没有接受输出框中的文字，请再试一次。\n两个文本框中的文字都没有改变。"_s);
+        reportFailure(fromUtf8(design::copyFailed));
 }
 
 void fore::reportFailure(const QString &message)
