@@ -1,0 +1,13 @@
+# Windows x86-64 with MinGW-w64's compiler in its POSIX-threads flavour
+# (g++-mingw-w64-x86-64-posix); programs and tests run under wine64.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+
+# libstdc++, libgcc and winpthread linked in, so that a program is one .exe
+# that needs no DLLs beside it, under wine as on Windows.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# wine-run keeps a Wine prefix of this build tree's own.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)
