@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "fore.h"
+#include "translation_cases.h"
 
 using namespace Qt::StringLiterals;
 
@@ -222,12 +223,12 @@ void TestFore::clickTranslates_data()
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<QString>("output");
 
-    QTest::newRow("start-up text, Demon to Heaven")
-        << u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s << "cmdMT"_ba << u"sdeve ydvesde ivejcvf qcd yd gdvftcpve"_s;
-    QTest::newRow("greeting, Demon to Heaven") << u"Hello, World! 123"_s << "cmdMT"_ba << u"czggf, nfigy! 123"_s;
-    QTest::newRow("greeting, Heaven to Demon") << u"Hello, World! 123"_s << "cmdTM"_ba << u"bwffg, oglfx! 123"_s;
-    QTest::newRow("mixed with Chinese") << u"ABC 天族 xyz"_s << "cmdTM"_ba << u"svu 天族 rqt"_s;
-    QTest::newRow("empty input") << QString() << "cmdMT"_ba << QString();
+    // The cases every front end shares, through both buttons.
+    for (const TranslationCase &row : translationCases) {
+        const auto text = [](std::u16string_view view) { return QString::fromUtf16(view.data(), qsizetype(view.size())); };
+        QTest::addRow("%s, Demon to Heaven", row.name) << text(row.text) << "cmdMT"_ba << text(row.demonToHeaven);
+        QTest::addRow("%s, Heaven to Demon", row.name) << text(row.text) << "cmdTM"_ba << text(row.heavenToDemon);
+    }
 }
 
 void TestFore::clickTranslates()

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <future>
 #include <limits>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -205,7 +206,9 @@ bool fore::eventFilter(QObject *watched, QEvent *event)
 
 void fore::TranslateText(QLineEdit *source, QLineEdit *destination, const Translator &table)
 {
-    destination->setText(table.translated(source->text()));
+    QString text = source->text();
+    table.translate(std::span(reinterpret_cast<char16_t *>(text.data()), std::size_t(text.size())));
+    destination->setText(text);
 }
 
 void fore::copyOutput()

@@ -1,6 +1,7 @@
 // Fuzzes the UTF-16 core: the first byte picks the table, the rest is UTF-16
-// text, possibly ill-formed. Every character must come out as Unicode's simple
-// lower-case mapping, then the table; a lone surrogate comes out unchanged.
+// text, possibly ill-formed. Through every kernel the machine has, every
+// character must come out as Unicode's simple lower-case mapping (ICU's), then
+// the table; a lone surrogate comes out unchanged.
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include "kernels.h"
 #include "translate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -23,26 +25,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!text.empty())
         std::memcpy(text.data(), data + 1, text.size() * sizeof(char16_t));
 
-    std::vector<char16_t> translated = text;
-    (demonToHeaven ? mt : tm).translate(translated.data(), qsizetype(translated.size()));
-
+    std::vector<char16_t> expected;
     const std::int32_t length = std::int32_t(text.size());
     for (std::int32_t i = 0; i < length;) {
         const std::int32_t start = i;
         UChar32 c;
         U16_NEXT(text.data(), i, length, c);
-        UChar32 expected = c;
+        UChar32 lower = c;
         if (!U_IS_SURROGATE(c)) {
-            expected = u_tolower(c);
-            if (expected >= 'a' && expected <= 'z')
-                expected = table[expected - 'a'];
+            lower = u_tolower(c);
+            if (lower >= 'a' && lower <= 'z')
+                lower = table[lower - 'a'];
         }
         UChar units[2];
         std::int32_t written = 0;
         UBool failed = false;
-        U16_APPEND(units, written, 2, expected, failed);
+        U16_APPEND(units, written, 2, lower, failed);
         // The length never changes: a character stays as many units as it was.
-        if (failed || written != i - start || std::memcmp(units, translated.data() + start, written * 2) != 0)
+        if (failed || written != i - start)
+            std::abort();
+        expected.insert(expected.end(), units, units + written);
+    }
+
+    using lanyue::detail::Kernel;
+    for (const Kernel kernel : {Kernel::Portable, lanyue::detail::bestKernel()}) {
+        std::vector<char16_t> translated = text;
+        lanyue::detail::translateUtf16((demonToHeaven ? mt : tm).tables(), translated.data(), translated.size(),
+                                       kernel);
+        if (translated != expected)
             std::abort();
     }
     return 0;

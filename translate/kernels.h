@@ -1,0 +1,119 @@
+#pragma once
+
+// Internal to the translation core: the tables a direction table is turned
+// into, the scalar steps every path shares, and the vector kernels. A kernel
+// translates a prefix of its input and returns where it stopped; the scalar
+// loop does the rest.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "simd.h"
+
+namespace lanyue::detail {
+
+constexpr bool isHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool isLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A set of byte values as four tables of 16 bytes, for membership tests of
+// many bytes at once by nibble lookups: the low nibble selects a mask over the
+// high nibbles 0-7 and one over 8-F, the high nibble selects its bit.
+struct ByteSet
+{
+    using Table = std::array<std::uint8_t, 16>;
+    Table lowToLowerHalf{}, lowToUpperHalf{};
+    // High nibble 0-7 or 8-F: the bit that stands for it, zero for the other half.
+    Table highLowerHalf{}, highUpperHalf{};
+
+    ByteSet() = default;
+    explicit ByteSet(const std::array<bool, 256> &members);
+};
+
+struct Utf16Tables
+{
+    explicit Utf16Tables(std::string_view table);
+
+    std::array<char, 26> letters;
+    // Lower-casing and replacement for every BMP code point, in one lookup;
+    // surrogate code units map to themselves.
+    std::array<char16_t, 0x10000> bmp;
+    // High bytes of the code units that translation may change, ASCII aside;
+    // high surrogates are among them, since the pair may hold a cased letter.
+    ByteSet changingBlocks;
+    // The unchanged units around the full-width comma (U+FF0C), first and
+    // last: the punctuation of Chinese text lies in a block with the
+    // full-width letters, yet translation leaves it alone.
+    char16_t punctuationFirst = 0, punctuationLast = 0;
+    // For each range of 4096 units, 0xff if translation leaves every unit
+    // alone and none is a high surrogate, else 0.
+    std::array<std::uint8_t, 16> quietRanges{};
+
+    char32_t translate(char32_t c) const;
+
+    // Translates the unit at i, or the surrogate pair that starts there;
+    // returns the position after it.
+    std::size_t translateOne(char16_t *text, std::size_t i, std::size_t length) const
+    {
+        const char16_t unit = text[i];
+        if (!isHighSurrogate(unit) || i + 1 == length || !isLowSurrogate(text[i + 1])) {
+            text[i] = bmp[unit];
+            return i + 1;
+        }
+        const char32_t c = translate(0x10000 + ((char32_t(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+        text[i] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+        text[i + 1] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        return i + 2;
+    }
+};
+
+struct Utf8Tables
+{
+    explicit Utf8Tables(const Utf16Tables &characters);
+
+    const Utf16Tables &characters;
+    std::array<unsigned char, 128> ascii;
+    // Lead bytes of sequences that may hold a character translation changes;
+    // every other byte of 0x80 and above is copied.
+    std::array<bool, 256> changingLead{};
+    // The lead byte of the full-width comma (U+FF0C), whose block holds the
+    // full-width letters too: the vector paths look past it at the next two
+    // bytes, and only sequences within these ranges may change.
+    struct ByteRange
+    {
+        unsigned char first = 0xFF, last = 0;
+    };
+    unsigned char punctuationLead;
+    ByteRange changingSecond, changingThird;
+    // The changing leads but that one.
+    ByteSet changingLeads;
+
+    // Whether the sequence at in[0] is one that translation changes, or one
+    // the end cuts off; an ill-formed one is left alone.
+    bool sequenceChanges(const unsigned char *in, std::size_t size) const;
+    // Translates the sequence at in[0] whose lead byte is a changing lead;
+    // returns its length, or 0 when it is cut off by the end and not final.
+    std::size_t translateSequence(const unsigned char *in, std::size_t size, unsigned char *out,
+                                  std::size_t &written, bool final) const;
+};
+
+// Translates text[0, length) with the given kernel, then the scalar loop.
+void translateUtf16(const Utf16Tables &tables, char16_t *text, std::size_t length, Kernel kernel);
+// Translates in[0, size) into out with the given kernel, then the scalar loop;
+// returns the bytes consumed and sets `written`.
+std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
+                          unsigned char *out, std::size_t &written, bool final, Kernel kernel);
+
+#if LANYUE_AVX2_KERNELS
+std::size_t translateUtf16Avx2(const Utf16Tables &tables, char16_t *text, std::size_t length);
+std::size_t translateUtf8Avx2(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
+                              unsigned char *out, std::size_t &written);
+#endif
+#if LANYUE_NEON_KERNELS
+std::size_t translateUtf16Neon(const Utf16Tables &tables, char16_t *text, std::size_t length);
+std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
+                              unsigned char *out, std::size_t &written);
+#endif
+
+} // namespace lanyue::detail

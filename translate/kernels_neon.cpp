@@ -1,0 +1,151 @@
+// The NEON kernels: 16 UTF-16 units or 16 UTF-8 bytes a step. Every ARM64
+// processor has NEON, so they are always chosen there.
+
+#include "kernels.h"
+
+#if LANYUE_NEON_KERNELS
+
+#include <arm_neon.h>
+
+namespace lanyue::detail {
+
+namespace {
+
+// A 26-letter table as one lookup of 32 bytes; indices past it give zero.
+struct LetterVectors
+{
+    uint8x16x2_t letters;
+
+    explicit LetterVectors(const std::array<char, 26> &table)
+    {
+        std::uint8_t padded[32] = {};
+        for (std::size_t k = 0; k < table.size(); ++k)
+            padded[k] = std::uint8_t(table[k]);
+        letters = {vld1q_u8(padded), vld1q_u8(padded + 16)};
+    }
+
+    // Translates the ASCII letters among 16 bytes; every other byte passes
+    // unchanged.
+    uint8x16_t translate(uint8x16_t bytes) const
+    {
+        // (byte | 0x20) - 'a' lies in 0..25 exactly for 'A'-'Z' and 'a'-'z'.
+        const uint8x16_t index = vsubq_u8(vorrq_u8(bytes, vdupq_n_u8(0x20)), vdupq_n_u8('a'));
+        return vbslq_u8(vcltq_u8(index, vdupq_n_u8(26)), vqtbl2q_u8(letters, index), bytes);
+    }
+};
+
+// Units that translation surely leaves alone but for the ASCII table become
+// 0xFFFF: ASCII, those in a quiet range of 4096 and the punctuation around the
+// full-width comma.
+struct QuietTest
+{
+    uint8x16_t quietRanges;
+    uint16x8_t punctuationFirst, punctuationSpan;
+
+    explicit QuietTest(const Utf16Tables &tables)
+        : quietRanges(vld1q_u8(tables.quietRanges.data()))
+        , punctuationFirst(vdupq_n_u16(tables.punctuationFirst))
+        , punctuationSpan(vdupq_n_u16(std::uint16_t(tables.punctuationLast - tables.punctuationFirst)))
+    {
+    }
+
+    uint16x8_t operator()(uint16x8_t units) const
+    {
+        const uint16x8_t ascii = vcltq_u16(units, vdupq_n_u16(0x80));
+        const uint16x8_t punctuation = vcleq_u16(vsubq_u16(units, punctuationFirst), punctuationSpan);
+        const uint8x8_t range = vmovn_u16(vshrq_n_u16(units, 12));
+        const uint16x8_t inQuietRange = vreinterpretq_u16_s16(vmovl_s8(vreinterpret_s8_u8(vqtbl1_u8(quietRanges, range))));
+        return vorrq_u16(vorrq_u16(ascii, punctuation), inQuietRange);
+    }
+};
+
+} // namespace
+
+// Sixteen units at a time while none of them needs more than the ASCII table;
+// a step that fails the quiet test is looked at unit by unit. Returns where it
+// stopped, fewer than 16 units before the end.
+std::size_t translateUtf16Neon(const Utf16Tables &tables, char16_t *text, std::size_t length)
+{
+    const LetterVectors letters(tables.letters);
+    const QuietTest quiet(tables);
+
+    std::size_t i = 0;
+    while (i + 16 <= length) {
+        auto *at = reinterpret_cast<std::uint16_t *>(text + i);
+        const uint16x8_t first = vld1q_u16(at), second = vld1q_u16(at + 8);
+        if (vminvq_u16(vandq_u16(quiet(first), quiet(second))) != 0xFFFF) {
+            std::size_t changing = 16;
+            for (std::size_t k = 0; k < 16; ++k) {
+                const char16_t unit = text[i + k];
+                if (unit >= 0x80 && (tables.bmp[unit] != unit || isHighSurrogate(unit))) {
+                    changing = k;
+                    break;
+                }
+            }
+            if (changing < 16) {
+                const std::size_t end = i + changing;
+                while (i <= end)
+                    i = tables.translateOne(text, i, length);
+                continue;
+            }
+        }
+        // The letters are translated as bytes: narrowing saturates every unit
+        // above 0xFF to 0xFF, which is no letter, and each unit's low byte then
+        // takes the change its narrowed byte took.
+        const uint8x16_t bytes = vcombine_u8(vqmovn_u16(first), vqmovn_u16(second));
+        const uint8x16_t change = vsubq_u8(letters.translate(bytes), bytes);
+        const uint8x16_t zero = vdupq_n_u8(0);
+        vst1q_u16(at, vreinterpretq_u16_u8(vaddq_u8(vreinterpretq_u8_u16(first), vzip1q_u8(change, zero))));
+        vst1q_u16(at + 8, vreinterpretq_u16_u8(vaddq_u8(vreinterpretq_u8_u16(second), vzip2q_u8(change, zero))));
+        i += 16;
+    }
+    return i;
+}
+
+// Sixteen bytes at a time while none of them leads a sequence that changes;
+// ASCII letters go through the table, all else is copied. Returns where it
+// stopped: fewer than 16 bytes before the end, or at a sequence it could not
+// finish.
+std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
+                              unsigned char *out, std::size_t &written)
+{
+    const LetterVectors letters(tables.characters.letters);
+
+    std::size_t outAt = written;
+    std::size_t i = 0;
+    while (i + 16 <= size) {
+        const uint8x16_t bytes = vld1q_u8(in + i);
+        // All 16 are written; when a changing sequence stops the run, only
+        // those before it count, and the rest is written again.
+        vst1q_u8(out + outAt, letters.translate(bytes));
+        if (vmaxvq_u8(bytes) < 0x80) {
+            i += 16;
+            outAt += 16;
+            continue;
+        }
+        std::size_t run = 16;
+        for (std::size_t k = 0; k < 16; ++k) {
+            const unsigned char byte = in[i + k];
+            if (byte >= 0x80 && tables.changingLead[byte] && tables.sequenceChanges(in + i + k, size - i - k)) {
+                run = k;
+                break;
+            }
+        }
+        i += run;
+        outAt += run;
+        if (run == 16)
+            continue;
+        std::size_t sequenceEnd = outAt;
+        const std::size_t length = tables.translateSequence(in + i, size - i, out, sequenceEnd, false);
+        if (!length)
+            break;
+        i += length;
+        outAt = sequenceEnd;
+    }
+    written = outAt;
+    return i;
+}
+
+} // namespace lanyue::detail
+
+#endif
