@@ -2,9 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QString>
-
+#include <cstdint>
 #include <cstring>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "corpus.h"
@@ -21,35 +22,44 @@ const lanyue::Translator &demonToHeaven()
     return translator;
 }
 
-QString utf16Corpus(Corpus corpus)
+// The corpus is well-formed UTF-8 of at most three bytes a character.
+std::u16string utf16Corpus(Corpus corpus)
 {
     const std::string text = makeCorpus(corpus, corpusBytes);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    std::u16string utf16;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+        char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (int k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        utf16 += char16_t(c);
+        i += length;
+    }
+    return utf16;
 }
 
 void memcpyUtf16(benchmark::State &state)
 {
-    const QString text = utf16Corpus(Corpus(state.range(0)));
+    const std::u16string text = utf16Corpus(Corpus(state.range(0)));
     std::vector<char16_t> copy(text.size());
     for (auto _ : state) {
-        std::memcpy(copy.data(), text.utf16(), copy.size() * sizeof(char16_t));
+        std::memcpy(copy.data(), text.data(), copy.size() * sizeof(char16_t));
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * qint64(copy.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(state.iterations() * std::int64_t(text.size() * sizeof(char16_t)));
     state.SetLabel(corpusName(Corpus(state.range(0))));
 }
 
 void translateUtf16(benchmark::State &state)
 {
-    const QString text = utf16Corpus(Corpus(state.range(0)));
-    std::vector<char16_t> copy(text.size());
-    std::memcpy(copy.data(), text.utf16(), copy.size() * sizeof(char16_t));
+    std::u16string text = utf16Corpus(Corpus(state.range(0)));
     for (auto _ : state) {
-        demonToHeaven().translate(copy.data(), qsizetype(copy.size()));
+        demonToHeaven().translate(std::span(text));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * qint64(copy.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(state.iterations() * std::int64_t(text.size() * sizeof(char16_t)));
     state.SetLabel(corpusName(Corpus(state.range(0))));
 }
 
@@ -62,7 +72,7 @@ void memcpyUtf8(benchmark::State &state)
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * qint64(text.size()));
+    state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
     state.SetLabel(corpusName(Corpus(state.range(0))));
 }
 
@@ -75,7 +85,7 @@ void translateUtf8(benchmark::State &state)
         benchmark::DoNotOptimize(translator.translate(text.data(), text.size(), out.data(), true));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * qint64(text.size()));
+    state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
     state.SetLabel(corpusName(Corpus(state.range(0))));
 }
 

@@ -78,6 +78,10 @@ for corpus in mixed ascii cjk; do
     row "lanyue-translate, $corpus ${corpus_mb} MB: speed ÷ tr's" "$(ratio "$t_tr" "$t_ours")" \
         "ours $(gbps "$t_ours"), tr $(gbps "$t_tr")"
     row "lanyue-translate, $corpus ${corpus_mb} MB: speed ÷ cat's" "$(ratio "$t_cat" "$t_ours")" "cat $(gbps "$t_cat")"
+    # What a processor without a vector kernel gets.
+    t_portable=$(best_seconds env LANYUE_PORTABLE=1 "$bin/cli/lanyue-translate" mt)
+    row "lanyue-translate, portable loop, $corpus ${corpus_mb} MB: speed ÷ tr's" "$(ratio "$t_tr" "$t_portable")" \
+        "ours $(gbps "$t_portable")"
     rm -f "$input"
 done
 
