@@ -269,9 +269,11 @@ TEST_CASE("a character among other text, at every offset")
 
 TEST_CASE("every code point matches UnicodeData.txt, as UTF-16 and as UTF-8")
 {
-    for (const auto &[table, translator] :
+    for (const auto &direction :
          {std::pair{lanyue::tblMT, &demonToHeaven()}, std::pair{lanyue::tblTM, &heavenToDemon()}}) {
-        CAPTURE(table);
+        const std::string_view table = direction.first;
+        const Translator *translator = direction.second;
+        INFO("table " << table);
         const Reference reference = readReference(table);
         const std::u16string text = fromCodePoints(reference.codePoints);
         const std::u16string expected = fromCodePoints(reference.expected);
