@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -305,8 +307,8 @@ enum class FileResult { Done, Failed, OutputFailed };
 
 // Translates one file, or standard input for "-", to standard output.
 FileResult translateFile(const lanyue::Utf8Translator &translator, const std::string &name,
-                         const std::optional<FileIdentity> &output, std::vector<char> &inBuffer,
-                         std::vector<char> &outBuffer)
+                         const std::optional<FileIdentity> &output, std::span<char> inBuffer,
+                         std::span<char> outBuffer)
 {
     const bool standardInput = name == "-";
     const std::string shownName = standardInput ? "标准输入" : quoted(name);
@@ -382,7 +384,10 @@ int run(const std::vector<std::string> &args)
     const lanyue::Translator table(direction == "mt" ? lanyue::tblMT : lanyue::tblTM);
     const lanyue::Utf8Translator translator(table);
     constexpr std::size_t chunk = 256 * 1024;
-    std::vector<char> inBuffer(chunk), outBuffer(lanyue::Utf8Translator::capacityFor(chunk));
+    // Left uninitialised: a short input touches only the pages it needs.
+    const auto inBuffer = std::make_unique_for_overwrite<char[]>(chunk);
+    const std::size_t outSize = lanyue::Utf8Translator::capacityFor(chunk);
+    const auto outBuffer = std::make_unique_for_overwrite<char[]>(outSize);
 
     std::vector<std::string> files(operands.begin() + 1, operands.end());
     if (files.empty())
@@ -390,7 +395,7 @@ int run(const std::vector<std::string> &args)
     const std::optional<FileIdentity> output = regularFile(STDOUT_FILENO);
     int status = 0;
     for (const std::string &file : files) {
-        switch (translateFile(translator, file, output, inBuffer, outBuffer)) {
+        switch (translateFile(translator, file, output, {inBuffer.get(), chunk}, {outBuffer.get(), outSize})) {
         case FileResult::Done: break;
         case FileResult::Failed: status = 1; break;
         case FileResult::OutputFailed: return 1;

@@ -61,37 +61,46 @@ Utf16Tables::Utf16Tables(std::string_view table)
         throw std::invalid_argument("a direction table holds exactly 26 letters a to z");
     std::copy(table.begin(), table.end(), letters.begin());
 
-    // Unicode has no simple lower-case mapping between the planes, so a BMP
-    // character stays a single UTF-16 unit; surrogates have no mapping.
-    for (std::size_t c = 0; c < bmp.size(); ++c)
-        bmp[c] = char16_t(c);
-    for (const LowercaseRun &run : lowercaseTable) {
-        if (run.first >= bmp.size())
-            break;
-        for (char32_t c = run.first; c <= run.last(); c += run.everyOther ? 2 : 1)
-            bmp[c] = char16_t(std::int32_t(c) + run.delta);
-    }
-    for (char16_t &unit : bmp)
-        if (unit >= u'a' && unit <= u'z')
-            unit = char16_t(letters[unit - u'a']);
-
     // Which blocks of 256 units, ASCII aside, and which ranges of 4096 hold a
-    // unit that translation changes, or a high surrogate, whose pair may hold
-    // a cased letter.
+    // unit that translation may change, or a high surrogate, whose pair may
+    // hold a cased letter. Only the letters and the code points with a
+    // lower-case mapping can change, so they are all that is looked at: the
+    // program starts sooner than it would going through every unit.
     std::array<bool, 256> changing{};
     std::array<bool, 16> changingRanges{};
-    const auto unchanged = [this](char32_t c) { return bmp[c] == c && !isHighSurrogate(c); };
-    for (char32_t c = 0; c < bmp.size(); ++c) {
-        if (unchanged(c))
-            continue;
+    const auto mayChange = [&](char32_t c) {
         changingRanges[c >> 12] = true;
         if (c >= 0x80)
             changing[c >> 8] = true;
+    };
+    const auto replaced = [this](char32_t lower) {
+        return lower >= U'a' && lower <= U'z' ? char16_t(letters[lower - U'a']) : char16_t(lower);
+    };
+
+    char16_t next = 0;
+    for (char16_t &unit : bmp)
+        unit = next++;
+    for (char32_t c = U'a'; c <= U'z'; ++c) {
+        bmp[c] = replaced(c);
+        mayChange(c);
     }
+    // Unicode has no simple lower-case mapping between the planes, so a BMP
+    // character stays a single UTF-16 unit; surrogates have no mapping.
+    for (const LowercaseRun &run : lowercaseTable) {
+        if (run.first >= bmp.size())
+            break;
+        for (char32_t c = run.first; c <= run.last(); c += run.everyOther ? 2 : 1) {
+            bmp[c] = replaced(char32_t(std::int32_t(c) + run.delta));
+            mayChange(c);
+        }
+    }
+    for (char32_t c = 0xD800; c <= 0xDBFF; c += 0x100)
+        mayChange(c);
     changingBlocks = ByteSet(changing);
     for (std::size_t range = 0; range < quietRanges.size(); ++range)
         quietRanges[range] = changingRanges[range] ? 0 : 0xff;
 
+    const auto unchanged = [this](char32_t c) { return bmp[c] == c && !isHighSurrogate(c); };
     char32_t first = u'，', last = u'，';
     while (first > 0 && unchanged(first - 1))
         --first;
