@@ -36,7 +36,8 @@ struct Control
     int left, top, width, height; // from the parent's inner area
     int points;                   // font size, 0 for none
     int tabIndex;                 // -1 for none: a label never takes the focus
-    // What a screen reader announces (a caption's "-->" reads badly), and
+    // What a screen reader announces: it holds the visible caption, so that a
+    // user who names what they see (by voice, say) finds the control. And
     // what the control does, told in its tooltip too.
     std::string_view accessibleName;
     std::string_view description;
@@ -51,11 +52,11 @@ inline constexpr Control controls[] = {
     {Id::Label1, "Label1", Kind::Label, "请输入翻译内容", 600, 240, 3255, 375, 15, 5, "请输入翻译内容", "", 0},
     {Id::cmdCopy, "cmdCopy", Kind::Button, "复制", 3480, 1560, 1095, 495, 15, 0, "复制译文",
      "把输出框中的文字复制到剪贴板", 'C'},
-    {Id::cmdMT, "cmdMT", Kind::Button, "魔族-->天族", 5400, 1560, 1815, 495, 15, 1, "魔族语译成天族语",
+    {Id::cmdMT, "cmdMT", Kind::Button, "魔族-->天族", 5400, 1560, 1815, 495, 15, 1, "魔族-->天族（魔族语译成天族语）",
      "把输入框中的魔族语译成天族语，放进输出框", 'M'},
-    {Id::cmdTM, "cmdTM", Kind::Button, "天族-->魔族", 600, 1560, 1935, 495, 15, 2, "天族语译成魔族语",
+    {Id::cmdTM, "cmdTM", Kind::Button, "天族-->魔族", 600, 1560, 1935, 495, 15, 2, "天族-->魔族（天族语译成魔族语）",
      "把输入框中的天族语译成魔族语，放进输出框", 'T'},
-    {Id::txtIn, "txtIn", Kind::TextBox, "", 600, 600, 6615, 735, 9, 3, "输入框", "要翻译的文字", 0},
+    {Id::txtIn, "txtIn", Kind::TextBox, "", 600, 600, 6615, 735, 9, 3, "请输入翻译内容", "要翻译的文字", 0},
     {Id::txtOut, "txtOut", Kind::TextBox, "", 600, 2520, 6615, 2175, 9, 4, "输出框", "译文，可以修改后复制", 0},
 };
 

@@ -328,10 +328,10 @@ void TestFore::accessibleNames_data()
     QTest::addColumn<QString>("accessibleName");
     QTest::addColumn<QString>("shortcut"); // in the description and the tooltip, for buttons
 
-    QTest::newRow("txtIn") << "txtIn"_ba << u"输入框"_s << QString();
+    QTest::newRow("txtIn") << "txtIn"_ba << u"请输入翻译内容"_s << QString(); // the prompt above it
     QTest::newRow("txtOut") << "txtOut"_ba << u"输出框"_s << QString();
-    QTest::newRow("cmdMT") << "cmdMT"_ba << u"魔族语译成天族语"_s << u"Alt+M"_s;
-    QTest::newRow("cmdTM") << "cmdTM"_ba << u"天族语译成魔族语"_s << u"Alt+T"_s;
+    QTest::newRow("cmdMT") << "cmdMT"_ba << u"魔族-->天族（魔族语译成天族语）"_s << u"Alt+M"_s;
+    QTest::newRow("cmdTM") << "cmdTM"_ba << u"天族-->魔族（天族语译成魔族语）"_s << u"Alt+T"_s;
     QTest::newRow("cmdCopy") << "cmdCopy"_ba << u"复制译文"_s << u"Alt+C"_s;
     QTest::newRow("Label1, its caption") << "Label1"_ba << u"请输入翻译内容"_s << QString();
     QTest::newRow("Picture1") << "Picture1"_ba << u"背景图片"_s << QString();
