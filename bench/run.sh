@@ -4,12 +4,14 @@
 # tr and cat, the window's start against a minimal Qt window, a translating
 # click against setting the same text. Installs what it needs when missing.
 #   bench/run.sh [CORPUS_MB]     (default 200)
+# Besides the generated corpora, real prose: the manual pages that Debian's
+# packages carry, in Chinese (manpages-zh) and in every other language here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 corpus_mb=${1:-200}
 
 needed=(cmake ninja-build g++ qt6-base-dev libicu-dev libfontconfig-dev fonts-arphic-uming libbenchmark-dev
-        libxcb1-dev libxcb-damage0-dev pkgconf time xvfb coreutils)
+        libxcb1-dev libxcb-damage0-dev pkgconf time xvfb coreutils manpages-zh)
 missing=()
 for package in "${needed[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -19,8 +21,8 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLANYUE_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
 bin=build-bench
 work=$(mktemp -d)
 pids=()
@@ -34,19 +36,49 @@ rows=()
 row() { rows+=("$(printf '| %-64s | %9s | %s |' "$1" "$2" "$3")"); }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+# --- real texts -------------------------------------------------------------------
+# repeat_to BYTES FILE…: the files' text, decompressed, repeated up to BYTES.
+repeat_to() {
+    local bytes=$1; shift
+    zcat -f "$@" >"$work/once"
+    [[ -s "$work/once" ]] || return 1
+    # The loop ends when head has read enough and the next write fails.
+    { while cat "$work/once"; do :; done; } 2>/dev/null | head -c "$bytes" || true
+}
+shopt -s nullglob
+chinese_pages=(/usr/share/man/zh_CN/man*/*)
+other_pages=()
+for folder in /usr/share/man/*/; do
+    case $folder in */man[0-9]*/ | */zh_*/) ;; *) other_pages+=("$folder"man*/*) ;; esac
+done
+real_corpora=() core_texts=()
+if ((${#chinese_pages[@]})); then
+    repeat_to $((corpus_mb * 1000000)) "${chinese_pages[@]}" >"$work/man-zh.txt"
+    real_corpora+=(man-zh)
+fi
+if ((${#other_pages[@]})); then
+    repeat_to $((corpus_mb * 1000000)) "${other_pages[@]}" >"$work/man-other.txt"
+    real_corpora+=(man-other)
+fi
+for corpus in "${real_corpora[@]}"; do
+    head -c $((8 << 20)) "$work/$corpus.txt" >"$work/$corpus.core" # as large as the generated ones
+    core_texts+=("$corpus=$work/$corpus.core")
+done
+row "real texts: Chinese manual pages, other languages' pages" \
+    "${#chinese_pages[@]}, ${#other_pages[@]}" "files, decompressed and repeated to the corpus size"
+
 # --- the core, in memory -----------------------------------------------------------
 # Repetitions of the benchmarks are interleaved, so that a slow spell of the
 # machine does not fall on one side of a ratio only.
 "$bin/bench/bench_core" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \
-    --benchmark_format=csv 2>/dev/null | grep '_median' >"$work/core.csv"
-speed() { # NAME/ARG: median bytes per second
+    --benchmark_format=csv "${core_texts[@]}" 2>/dev/null | grep '_median' >"$work/core.csv"
+speed() { # BENCHMARK/CORPUS: median bytes per second
     awk -F, -v name="\"$1_median\"" '$1 == name { print $6 }' "$work/core.csv"
 }
-for arg in 0 1 2; do
-    corpus=$(echo ascii mixed cjk | cut -d' ' -f$((arg + 1)))
-    utf16=$(speed "translateUtf16/$arg"); copy16=$(speed "memcpyUtf16/$arg")
-    utf8=$(speed "translateUtf8/$arg"); copy8=$(speed "memcpyUtf8/$arg")
+for corpus in ascii mixed cjk "${real_corpora[@]}"; do
+    utf16=$(speed "translateUtf16/$corpus"); copy16=$(speed "memcpyUtf16/$corpus")
+    utf8=$(speed "translateUtf8/$corpus"); copy8=$(speed "memcpyUtf8/$corpus")
     row "core, UTF-16 in memory, $corpus: translate ÷ memcpy" "$(ratio "$utf16" "$copy16")" \
         "$(awk -v s="$utf16" 'BEGIN { printf "%.2f GB/s", s / 1e9 }')"
     row "core, UTF-8 in memory, $corpus: translate ÷ memcpy" "$(ratio "$utf8" "$copy8")" \
@@ -66,9 +98,9 @@ best_seconds() { # COMMAND...: best of five runs, reading $input, writing nowher
     echo "$best"
 }
 table=vstyzwxcdabghefklijopmnstq
-for corpus in mixed ascii cjk; do
+for corpus in mixed ascii cjk "${real_corpora[@]}"; do
     input="$work/$corpus.txt"
-    "$bin/bench/make_corpus" "$corpus" $((corpus_mb * 1000000)) >"$input"
+    [[ -e "$input" ]] || "$bin/bench/make_corpus" "$corpus" $((corpus_mb * 1000000)) >"$input"
     bytes=$(stat -c %s "$input")
     cat "$input" >/dev/null # into the page cache
     t_cat=$(best_seconds cat)

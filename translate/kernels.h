@@ -73,7 +73,11 @@ struct Utf8Tables
     explicit Utf8Tables(const Utf16Tables &characters);
 
     const Utf16Tables &characters;
-    std::array<unsigned char, 128> ascii;
+    // What the portable loop writes for each byte: the translation of an ASCII
+    // character, the byte itself where it is copied, or `changingByte` for the
+    // lead of a sequence that may change.
+    static constexpr std::uint16_t changingByte = 0x100;
+    std::array<std::uint16_t, 256> byteImage;
     // Lead bytes of sequences that may hold a character translation changes;
     // every other byte of 0x80 and above is copied.
     std::array<bool, 256> changingLead{};

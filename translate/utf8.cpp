@@ -81,8 +81,6 @@ std::size_t encode(char32_t c, unsigned char *out)
 Utf8Tables::Utf8Tables(const Utf16Tables &characters)
     : characters(characters)
 {
-    for (char32_t c = 0; c < ascii.size(); ++c)
-        ascii[c] = static_cast<unsigned char>(characters.translate(c));
 
     unsigned char comma[4];
     encode(U'，', comma);
@@ -94,7 +92,7 @@ Utf8Tables::Utf8Tables(const Utf16Tables &characters)
         for (char32_t c = run.first; c <= run.last(); c += run.everyOther ? 2 : 1) {
             if (c < 0x80)
                 continue;
-            unsigned char bytes[4];
+            unsigned char bytes[4] = {};
             encode(c, bytes);
             changingLead[bytes[0]] = true;
             if (bytes[0] == punctuationLead) {
@@ -103,6 +101,10 @@ Utf8Tables::Utf8Tables(const Utf16Tables &characters)
             }
         }
     }
+    for (unsigned byte = 0; byte < byteImage.size(); ++byte)
+        byteImage[byte] = byte < 0x80 ? std::uint16_t(characters.translate(byte))
+                          : changingLead[byte] ? changingByte : std::uint16_t(byte);
+
     std::array<bool, 256> otherChangingLeads = changingLead;
     otherChangingLeads[punctuationLead] = false;
     changingLeads = ByteSet(otherChangingLeads);
@@ -145,21 +147,41 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
 #endif
     default: break;
     }
+    // Counted apart from `written`, which the compiler would otherwise reread
+    // after every byte stored through `out`, since the two may alias.
+    std::size_t outAt = written;
+    const auto &image = tables.byteImage;
     while (i < size) {
-        const unsigned char byte = in[i];
-        if (byte < 0x80) {
-            out[written++] = tables.ascii[byte];
-            ++i;
-        } else if (!tables.changingLead[byte]) {
-            out[written++] = byte;
+        // Eight bytes at a time while none leads a sequence that may change,
+        // with one test for the eight. When one does, the bytes from it on
+        // were written in vain and are written again below.
+        while (size - i >= 8) {
+            std::uint16_t any = 0;
+            for (int k = 0; k < 8; ++k) {
+                const std::uint16_t byte = image[in[i + k]];
+                out[outAt + k] = static_cast<unsigned char>(byte);
+                any |= byte;
+            }
+            if (any & Utf8Tables::changingByte)
+                break;
+            i += 8;
+            outAt += 8;
+        }
+        if (i == size)
+            break;
+        if (const std::uint16_t byte = image[in[i]]; byte != Utf8Tables::changingByte) {
+            out[outAt++] = static_cast<unsigned char>(byte);
             ++i;
         } else {
-            const std::size_t length = tables.translateSequence(in + i, size - i, out, written, final);
+            std::size_t sequenceEnd = outAt;
+            const std::size_t length = tables.translateSequence(in + i, size - i, out, sequenceEnd, final);
             if (!length)
                 break;
+            outAt = sequenceEnd;
             i += length;
         }
     }
+    written = outAt;
     return i;
 }
 
