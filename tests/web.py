@@ -29,6 +29,15 @@ def design_text(name):
     return match.group(1).replace('\\n', '\n')
 
 
+def accessible_names():
+    """(name, accessible name) of each control of the design that has one."""
+    rows = re.findall(r'\{Id::\w+, "(\w+)", Kind::\w+, "[^"]*", (?:-?\d+, ){6}"([^"]+)"',
+                      Path(design_h).read_text(encoding='utf-8'))
+    if not rows:
+        raise RuntimeError(f'{design_h}: no control rows')
+    return rows
+
+
 def as_in_a_text_box(text):
     # Every browser's text box turns CR LF and a lone CR into LF.
     return text.replace('\r\n', '\n').replace('\r', '\n')
@@ -39,7 +48,7 @@ failures = []
 
 
 def check(what, condition, detail=''):
-    print(('ok    ' if condition else 'FAIL  ') + what + ('' if condition else f': {detail}'), flush=True)
+    print(('ok    ' if condition else 'FAIL  ') + what + ('' if condition else f': {str(detail)[:300]}'), flush=True)
     if not condition:
         failures.append(what)
 
@@ -65,9 +74,9 @@ def start_browser():
 
 def load(driver, url):
     driver.get(url)
-    # The page is built once the core has loaded.
+    # The page builds its controls in one go once the core has loaded.
     for _ in range(600):
-        if driver.execute_script("return document.activeElement && document.activeElement.id === 'cmdCopy'"):
+        if driver.execute_script("return document.getElementById('client').childElementCount > 0"):
             return
         driver.execute_async_script('setTimeout(arguments[0], 50)')
     raise RuntimeError('the page did not finish building')
@@ -109,6 +118,24 @@ def checks_at_start(driver, base):
     check('Label1 names txtIn', driver.execute_script(
         "return document.getElementById('Label1').control === document.getElementById('txtIn')"))
     check('lang', driver.execute_script('return document.documentElement.lang') == 'zh-CN')
+    # A click on the picture, where no control covers it, changes nothing.
+    texts = value(driver, 'txtIn'), value(driver, 'txtOut')
+    picture = driver.find_element(By.ID, 'Picture1')
+    ActionChains(driver).move_to_element_with_offset(picture, -picture.rect['width'] // 2 + 15,
+                                                     picture.rect['height'] // 2 - 10).click().perform()
+    check('a click on the picture changes no text', (value(driver, 'txtIn'), value(driver, 'txtOut')) == texts)
+    driver.find_element(By.ID, 'cmdCopy').send_keys('')  # the focus back where it starts
+
+    # What a screen reader is told each control is called.
+    document = driver.execute_cdp_cmd('DOM.getDocument', {})['root']['nodeId']
+    for name, spoken in accessible_names():
+        node = driver.execute_cdp_cmd('DOM.querySelector', {'nodeId': document, 'selector': '#' + name})['nodeId']
+        ax = driver.execute_cdp_cmd('Accessibility.getPartialAXTree', {'nodeId': node, 'fetchRelatives': False})
+        heard = ax['nodes'][0].get('name', {}).get('value')
+        if ax['nodes'][0]['role']['value'] == 'LabelText':
+            # A label is read by its text.
+            heard = driver.find_element(By.ID, name).text
+        check(f'{name} is called {spoken}', heard == spoken, heard)
 
 
 def checks_translation(driver):
@@ -118,6 +145,8 @@ def checks_translation(driver):
             driver.find_element(By.ID, button).click()
             got = value(driver, 'txtOut')
             check(f"{button}: {case['name']}", got == as_in_a_text_box(expected), ascii(got))
+            check(f"{button}: told to a screen reader: {case['name']}",
+                  driver.find_element(By.ID, 'announcement').get_attribute('textContent') == design_text('outputChanged'))
         check(f"txtIn unchanged: {case['name']}", value(driver, 'txtIn') == as_in_a_text_box(case['text']))
 
     # The rows joined, again and again, to 100,000 characters: a character's
