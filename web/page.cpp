@@ -6,7 +6,8 @@
 
 #include <emscripten/emscripten.h>
 
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -25,9 +26,9 @@ void appendString(std::string &json, std::string_view text)
             json += '\\';
             json += c;
         } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[7];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            json += escaped;
+            json += "\\u00";
+            json += "0123456789abcdef"[c >> 4];
+            json += "0123456789abcdef"[c & 0xf];
         } else {
             json += c;
         }
@@ -58,7 +59,10 @@ std::string designJson()
     };
     const auto number = [&json](std::string_view name, int value) {
         appendString(json, name);
-        json += ':' + std::to_string(value) + ',';
+        char digits[12];
+        json += ':';
+        json.append(digits, std::to_chars(digits, std::end(digits), value).ptr);
+        json += ',';
     };
     json += '{';
     number("twipsPerPixel", design::twipsPerPixel);
