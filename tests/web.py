@@ -23,19 +23,29 @@ screenshot_dir = Path(screenshot_dir)
 screenshot_dir.mkdir(parents=True, exist_ok=True)
 
 
+design_source = Path(design_h).read_text(encoding='utf-8')
+
+
 def design_text(name):
     """A text of the design, as the page shows it."""
-    match = re.search(name + r' = "((?:[^"\\]|\\.)*)";', Path(design_h).read_text(encoding='utf-8'))
-    return match.group(1).replace('\\n', '\n')
+    return re.search(name + r' = "((?:[^"\\]|\\.)*)";', design_source).group(1).replace('\\n', '\n')
 
 
-def accessible_names():
-    """(name, accessible name) of each control of the design that has one."""
-    rows = re.findall(r'\{Id::\w+, "(\w+)", Kind::\w+, "[^"]*", (?:-?\d+, ){6}"([^"]+)"',
-                      Path(design_h).read_text(encoding='utf-8'))
-    if not rows:
-        raise RuntimeError(f'{design_h}: no control rows')
-    return rows
+def design_number(name):
+    return int(re.search(name + r' = (\d+)', design_source).group(1))
+
+
+# The rows of the design's control table, in pixels at 96 dpi.
+controls = [
+    {'name': name, 'kind': kind, 'caption': caption,
+     'rect': [int(n) / design_number('twipsPerPixel') for n in (left, top, width, height)],
+     'px': int(points) * 96 / 72, 'accessible_name': accessible_name}
+    for name, kind, caption, left, top, width, height, points, accessible_name in re.findall(
+        r'\{Id::\w+, "(\w+)", Kind::(\w+), "([^"]*)", (-?\d+), (-?\d+), (-?\d+), (-?\d+), (\d+), -?\d+, "([^"]*)"',
+        design_source)]
+if len(controls) < 8:
+    raise RuntimeError(f'{design_h}: {len(controls)} control rows read')
+client_width = design_number('clientWidth') / design_number('twipsPerPixel')
 
 
 def as_in_a_text_box(text):
@@ -128,7 +138,7 @@ def checks_at_start(driver, base):
 
     # What a screen reader is told each control is called.
     document = driver.execute_cdp_cmd('DOM.getDocument', {})['root']['nodeId']
-    for name, spoken in accessible_names():
+    for name, spoken in [(row['name'], row['accessible_name']) for row in controls if row['accessible_name']]:
         node = driver.execute_cdp_cmd('DOM.querySelector', {'nodeId': document, 'selector': '#' + name})['nodeId']
         ax = driver.execute_cdp_cmd('Accessibility.getPartialAXTree', {'nodeId': node, 'fetchRelatives': False})
         heard = ax['nodes'][0].get('name', {}).get('value')
@@ -227,9 +237,25 @@ def checks_widths(driver, base):
         outside = [name for name, rect in layout['rects']
                     if rect['left'] < 0 or rect['right'] > layout['width'] + 0.5 or rect['bottom'] > layout['height']]
         check(f'{width}×{height}: every control in view', not outside, outside)
-        wide = dict(layout['rects'])['txtIn']['width']
-        check(f'{width}×{height}: as designed where it fits, smaller where not',
-              abs(wide - min(441, 441 * layout['width'] / 518)) < 1, wide)
+        # Each control where the design puts it, in its font and with its
+        # caption: at the design's size where the screen is wide enough,
+        # scaled down where it is not.
+        scale = min(1, layout['width'] / client_width)
+        placed = driver.execute_script(
+            "const client = document.getElementById('client').getBoundingClientRect();"
+            'return arguments[0].map((name) => { const element = document.getElementById(name);'
+            '  const rect = element.getBoundingClientRect(), style = getComputedStyle(element);'
+            '  return [rect.left - client.left, rect.top - client.top, rect.width, rect.height,'
+            '          parseFloat(style.fontSize), style.fontFamily, element.textContent]; })',
+            [row['name'] for row in controls if row['kind'] != 'Image'])
+        for row, (left, top, w, h, px, family, text) in zip([row for row in controls if row['kind'] != 'Image'], placed):
+            wanted = [n * scale for n in row['rect']]
+            check(f"{width}×{height}: {row['name']} at {[round(n) for n in wanted]}",
+                  all(abs(a - b) < 1 for a, b in zip([left, top, w, h], wanted)), [left, top, w, h])
+            check(f"{width}×{height}: {row['name']} in {row['px'] * scale:.1f} px {family.split(',')[0]}",
+                  abs(px - row['px'] * scale) < 0.1 and family.split(',')[0].strip('"') == design_text('fontFace'), [px, family])
+            if row['kind'] in ('Button', 'Label'):
+                check(f"{width}×{height}: {row['name']} says {row['caption']}", text == row['caption'], text)
         driver.find_element(By.ID, 'cmdTM').click()
         check(f'{width}×{height}: cmdTM translates', value(driver, 'txtOut') == cases[4]['tm'])
         driver.save_screenshot(str(screenshot_dir / f'{origin_kind}-{width}x{height}.png'))
