@@ -23,6 +23,7 @@ createLanyue().then((core) => {
     let panel = null;
     for (const [stack, row] of design.controls.entries()) {
         let element;
+        let rect = [row.left, row.top, row.width, row.height];
         switch (row.kind) {
         case 'PicturePanel':
             element = document.createElement('div');
@@ -36,9 +37,7 @@ createLanyue().then((core) => {
             element = document.createElement('img');
             element.src = 'background.webp';
             element.alt = '';
-            row.width = panel.width;
-            row.height = panel.height;
-            row.left = row.top = 0;
+            rect = [0, 0, panel.width, panel.height];
             break;
         case 'Label':
             element = document.createElement('label');
@@ -54,8 +53,9 @@ createLanyue().then((core) => {
             element.setAttribute('aria-keyshortcuts', `Alt+${row.accessKey}`);
             break;
         case 'TextBox':
-            // A textarea, not an input: an input drops the line breaks of a
-            // pasted text. wrap=off keeps the text on its lines.
+            // A textarea, not an input: an input turns the line breaks of a
+            // pasted text into spaces. wrap=off: lines scroll sideways, as in
+            // the design's one-line box, and never wrap.
             element = document.createElement('textarea');
             element.wrap = 'off';
             element.rows = 1;
@@ -67,12 +67,10 @@ createLanyue().then((core) => {
         element.id = row.name;
         if (row.accessibleName && row.kind !== 'Label')
             element.setAttribute('aria-label', row.accessibleName);
-        Object.assign(element.style, {
-            left: twips(row.left), top: twips(row.top), width: twips(row.width), height: twips(row.height),
-            zIndex: stack,
-        });
+        const [left, top, width, height] = rect.map(twips);
+        Object.assign(element.style, { left, top, width, height, zIndex: stack });
         if (row.points)
-            element.style.fontSize = twips(row.points * 20);
+            element.style.fontSize = twips(row.points * 20); // 20 twips to the point
         controls[row.name] = { row, element };
         (row.kind === 'Image' ? controls[panel.name].element : client).append(element);
     }
