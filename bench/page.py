@@ -44,22 +44,26 @@ try:
         cmdMT.click();
         const translation = txtOut.value;
         const clear = () => { txtOut.value = ''; void txtOut.scrollWidth; };
-        const time = (action) => { clear(); const start = performance.now(); action(); void txtOut.scrollWidth;
-                                   return performance.now() - start; };
-        const click = [], set = [];
+        const time = (action, layout) => { clear(); const start = performance.now(); action();
+                                           if (layout) void txtOut.scrollWidth; return performance.now() - start; };
+        const runs = {click: [], set: [], clickBeforeLayout: [], setBeforeLayout: []};
         for (let i = 0; i < 9; ++i) {
-            click.push(time(() => cmdMT.click()));
-            set.push(time(() => { txtOut.value = translation; }));
+            runs.click.push(time(() => cmdMT.click(), true));
+            runs.set.push(time(() => { txtOut.value = translation; }, true));
+            runs.clickBeforeLayout.push(time(() => cmdMT.click(), false));
+            runs.setBeforeLayout.push(time(() => { txtOut.value = translation; }, false));
         }
-        return {length: txtIn.value.length, click, set};
+        return {length: txtIn.value.length, ...runs};
     ''')
 finally:
     driver.quit()
 
 # The machine's other work shows in the spread; the median stands for each.
-print('click (ms):', ' '.join(f'{t:.0f}' for t in times['click']))
-print('set alone (ms):', ' '.join(f'{t:.0f}' for t in times['set']))
-click, set_alone = statistics.median(times['click']), statistics.median(times['set'])
-print(f"| translating click on {times['length']:,} characters (median of 9) | {click:.1f} ms | |")
-print(f"| setting txtOut to the same text alone (median of 9) | {set_alone:.1f} ms | |")
-print(f'| ratio | {click / set_alone:.2f} | at most 1.2 |')
+for name in ['click', 'set', 'clickBeforeLayout', 'setBeforeLayout']:
+    print(f'{name} (ms):', ' '.join(f'{t:.0f}' for t in times[name]))
+median = {name: statistics.median(times[name]) for name in ['click', 'set', 'clickBeforeLayout', 'setBeforeLayout']}
+print(f"| translating click on {times['length']:,} characters, to its layout (median of 9) | {median['click']:.1f} ms | |")
+print(f"| setting txtOut to the same text alone, to its layout | {median['set']:.1f} ms | |")
+print(f"| ratio | {median['click'] / median['set']:.2f} | at most 1.2 |")
+print(f"| the same two before the layout: the click | {median['clickBeforeLayout']:.1f} ms | |")
+print(f"| the same two before the layout: the setting alone | {median['setBeforeLayout']:.1f} ms | |")
