@@ -9,6 +9,7 @@ import json
 import re
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 from selenium import webdriver
@@ -105,6 +106,15 @@ def clipboard_permission(driver, setting):
         driver.execute_cdp_cmd('Browser.setPermission', {'permission': {'name': name}, 'setting': setting})
 
 
+def settled(read, wanted):
+    """What read() gives once it gives wanted, or at the end of a generous
+    wait: a copy finishes after the click that starts it."""
+    deadline = time.monotonic() + 20
+    while (got := read()) != wanted and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return got
+
+
 def read_clipboard(driver):
     return driver.execute_async_script(
         'navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]("refused: " + e))')
@@ -192,34 +202,39 @@ def checks_copy(driver):
     driver.execute_script("document.getElementById('txtOut').value = ''")
     put_on_clipboard(driver, 'something else')
     driver.find_element(By.ID, 'cmdCopy').click()
-    check('copy of an empty txtOut', read_clipboard(driver) == '', ascii(read_clipboard(driver)))
+    got = settled(lambda: read_clipboard(driver), '')
+    check('copy of an empty txtOut', got == '', ascii(got))
 
     set_input(driver, cases[4]['text'])
     driver.find_element(By.ID, 'cmdMT').click()
     ActionChains(driver).key_down(Keys.ALT).send_keys('c').key_up(Keys.ALT).perform()
-    check('Alt+C copies the translation', read_clipboard(driver) == cases[4]['mt'], read_clipboard(driver))
+    got = settled(lambda: read_clipboard(driver), cases[4]['mt'])
+    check('Alt+C copies the translation', got == cases[4]['mt'], got)
 
     edited = value(driver, 'txtOut') + ' 天族'
     box = driver.find_element(By.ID, 'txtOut')
     box.click()
     box.send_keys(Keys.END, ' 天族')
     driver.find_element(By.ID, 'cmdCopy').click()
-    check('copy of a hand-edited txtOut', read_clipboard(driver) == edited, read_clipboard(driver))
-    check('no message after a copy', driver.find_element(By.ID, 'message').text == '')
+    got = settled(lambda: read_clipboard(driver), edited)
+    check('copy of a hand-edited txtOut', got == edited, got)
 
     # Refused: the message, the output selected, both texts kept.
     before = value(driver, 'txtIn'), value(driver, 'txtOut')
     clipboard_permission(driver, 'denied')
     driver.find_element(By.ID, 'cmdCopy').click()
     message = driver.find_element(By.ID, 'message')
-    check('refusal shows its message', message.is_displayed() and message.get_attribute('textContent') == design_text('copyRefused'),
-          message.get_attribute('textContent'))
+    shown = settled(lambda: message.get_attribute('textContent'), design_text('copyRefused'))
+    check('refusal shows its message', message.is_displayed() and shown == design_text('copyRefused'), shown)
     check('refusal selects txtOut', driver.execute_script(
         "const box = document.getElementById('txtOut');"
         'return document.activeElement === box && box.selectionStart === 0 && box.selectionEnd === box.value.length'))
     check('refusal loses nothing', (value(driver, 'txtIn'), value(driver, 'txtOut')) == before)
     clipboard_permission(driver, 'granted')
     check('the clipboard kept what it held', read_clipboard(driver) == edited, read_clipboard(driver))
+    driver.find_element(By.ID, 'cmdCopy').click()
+    shown = settled(lambda: message.get_attribute('textContent'), '')
+    check('the message goes at the next copy', shown == '' and not message.is_displayed(), shown)
 
 
 def checks_widths(driver, base):
