@@ -2,7 +2,7 @@
 """The page in headless Chromium, driven as a person would: loaded over a
 local server or from disk, typed into, clicked, copied from, and audited.
 
-usage: web.py http|file PAGE_DIR DESIGN_H CASES_JSON AXE_JS SCREENSHOT_DIR
+usage: page.py http|file PAGE_DIR DESIGN_H CASES_JSON AXE_JS SCREENSHOT_DIR
 """
 
 import json
