@@ -68,7 +68,9 @@ createLanyue().then((core) => {
         if (row.accessibleName && row.kind !== 'Label')
             element.setAttribute('aria-label', row.accessibleName);
         const [left, top, width, height] = rect.map(twips);
-        Object.assign(element.style, { left, top, width, height, zIndex: stack });
+        Object.assign(element.style, { left, top, width, height });
+        if (row.kind !== 'Image') // alone in the panel
+            element.style.zIndex = stack;
         if (row.points)
             element.style.fontSize = twips(row.points * 20); // 20 twips to the point
         controls[row.name] = { row, element };
