@@ -62,5 +62,10 @@ inline constexpr Control controls[] = {
 
 // What the user reads when copying fails; both texts are kept.
 inline constexpr std::string_view copyFailed = "复制失败：剪贴板没有接受输出框中的文字，请再试一次。\n两个文本框中的文字都没有改变。";
+// Where a browser refuses the page the clipboard, the page selects the output
+// text for the user to copy by hand.
+inline constexpr std::string_view copyRefused = "浏览器不允许本页写入剪贴板：输出框中的文字已全部选中，请按 Ctrl+C 复制。\n两个文本框中的文字都没有改变。";
+// What a screen reader announces after a translation.
+inline constexpr std::string_view outputChanged = "译文已放入输出框";
 
 } // namespace lanyue::design
