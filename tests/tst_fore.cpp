@@ -41,6 +41,10 @@ private slots:
     void pictureClickChangesNothing();
     void accessibleNames_data();
     void accessibleNames();
+    void accessibleRoles_data();
+    void accessibleRoles();
+    void textAtTheEndOfABox_data();
+    void textAtTheEndOfABox();
     void shortcuts_data();
     void shortcuts();
     void closingEndsTheProgram();
@@ -350,6 +354,59 @@ void TestFore::accessibleNames()
         const QString description = accessible->text(QAccessible::Description);
         QVERIFY2(description.endsWith(u"（"_s + shortcut + u"）"_s), qPrintable(description));
         QCOMPARE(control(name)->toolTip(), description);
+    }
+}
+
+void TestFore::accessibleRoles_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+
+    QTest::newRow("fore, a window") << "fore"_ba << QAccessible::Window;
+    QTest::newRow("Picture1, a panel") << "Picture1"_ba << QAccessible::Pane;
+    QTest::newRow("txtIn, editable text") << "txtIn"_ba << QAccessible::EditableText;
+    QTest::newRow("txtOut, editable text") << "txtOut"_ba << QAccessible::EditableText;
+    QTest::newRow("Label1, a label") << "Label1"_ba << QAccessible::StaticText;
+}
+
+void TestFore::accessibleRoles()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QAccessible::Role, role);
+    QWidget *widget = name == "fore" ? m_window.get() : control(name);
+    QCOMPARE(QAccessible::queryAccessibleInterface(widget)->role(), role);
+    // The prompt labels the input box.
+    QCOMPARE(control<QLabel>("Label1")->buddy(), control("txtIn"));
+}
+
+void TestFore::textAtTheEndOfABox_data()
+{
+    QTest::addColumn<QAccessible::TextBoundaryType>("boundary");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+
+    // Qt 6.4's own answer for a word or a sentence here never came back.
+    QTest::newRow("word") << QAccessible::WordBoundary << u"LiaoChuan"_s << 29;
+    QTest::newRow("sentence") << QAccessible::SentenceBoundary << u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s << 0;
+    QTest::newRow("line") << QAccessible::LineBoundary << u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s << 0;
+    QTest::newRow("character: none") << QAccessible::CharBoundary << QString() << -1;
+}
+
+// What a screen reader asks when the caret reaches the end of the text.
+void TestFore::textAtTheEndOfABox()
+{
+    QFETCH(QAccessible::TextBoundaryType, boundary);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+
+    QAccessibleTextInterface *box = QAccessible::queryAccessibleInterface(control("txtIn"))->textInterface();
+    QVERIFY(box);
+    QCOMPARE(box->characterCount(), 38);
+    for (int end : {38, -1}) { // -1 stands for the end
+        int from = -2, to = -2;
+        QCOMPARE(box->textAtOffset(end, boundary, &from, &to), text);
+        QCOMPARE(from, start);
+        QCOMPARE(to, text.isEmpty() ? -1 : 38);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "fore.h"
 
+#include "accessible.h"
 #include "design.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
@@ -51,6 +54,9 @@ fore::fore(ClipboardWriter putOnClipboard)
     : m_putOnClipboard(putOnClipboard)
 {
     setObjectName(u"fore"_s);
+    // Once for the program, before a screen reader asks about any control.
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleInterface), true);
+    Q_UNUSED(accessibleInstalled);
     // "宋体" is the platform's Chinese serif face on Windows; elsewhere the
     // nearest Song/Ming faces stand in for it.
     QFont::insertSubstitutions(fromUtf8(design::fontFace), {u"AR PL UMing CN"_s, u"Noto Serif CJK SC"_s});
@@ -109,6 +115,11 @@ fore::fore(ClipboardWriter putOnClipboard)
     Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Picture1->setLineWidth(2);
     Picture1->setFocusPolicy(Qt::StrongFocus);
+    // The picture covers all of the panel that shows, so the panel's focus
+    // mark is drawn over the picture.
+    Image1->installEventFilter(this);
+    // The prompt is the input box's label, for screen readers too.
+    Label1->setBuddy(txtIn);
 
     const QRect inner = Picture1->contentsRect();
     Image1->move(Image1->pos() + inner.topLeft());
@@ -162,6 +173,21 @@ fore::fore(ClipboardWriter putOnClipboard)
     // Reading the icon, like the picture, first looks through Qt's image
     // plugins; by now the picture's thread has done that.
     setWindowIcon(QIcon(u":/icon.png"_s));
+}
+
+bool fore::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != Image1 || event->type() != QEvent::Paint || !Picture1->hasFocus())
+        return QWidget::eventFilter(watched, event);
+    // The picture first, as the label paints it, then the mark over it, just
+    // inside the part of the panel that the window shows: a dotted line light
+    // enough to see on the dark picture.
+    static_cast<QObject *>(Image1)->event(event);
+    QPainter painter(Image1);
+    painter.setPen(QPen(palette().color(QPalette::HighlightedText), 2, Qt::DotLine));
+    const QRect shown = Image1->mask().boundingRect().intersected(rect().translated(-Image1->pos()));
+    painter.drawRect(shown.adjusted(4, 4, -4, -4));
+    return true;
 }
 
 void fore::TranslateText(QLineEdit *source, QLineEdit *destination, const Translator &table)
