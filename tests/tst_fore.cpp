@@ -35,6 +35,7 @@ private slots:
     void clickTranslates_data();
     void clickTranslates();
     void translatesLongTextWhole();
+    void cursorStaysStillOverLongTexts();
     void copy_data();
     void copy();
     void refusedCopyIsReportedAndLosesNothing();
@@ -262,6 +263,25 @@ void TestFore::translatesLongTextWhole()
     QCOMPARE(txtIn->text().size(), 100'000);
     QTest::mouseClick(control("cmdMT"), Qt::LeftButton);
     QCOMPARE(control<QLineEdit>("txtOut")->text(), u"vst天"_s.repeated(25'000));
+}
+
+// A blink lays out the whole line again: over megabytes that kept a core busy.
+void TestFore::cursorStaysStillOverLongTexts()
+{
+    const int usual = QApplication::cursorFlashTime();
+    QVERIFY(usual > 0);
+    auto *txtIn = control<QLineEdit>("txtIn");
+    auto *txtOut = control<QLineEdit>("txtOut");
+    txtIn->setText(u"Abc天"_s.repeated(25'000));
+    QCOMPARE(QApplication::cursorFlashTime(), 0);
+    QTest::mouseClick(control("cmdMT"), Qt::LeftButton);
+    txtIn->clear();
+    QCOMPARE(QApplication::cursorFlashTime(), 0); // the output is as long
+    txtOut->setFocus();
+    txtOut->selectAll();
+    QTest::keyClick(txtOut, Qt::Key_Backspace);
+    QCOMPARE(txtOut->text(), QString());
+    QCOMPARE(QApplication::cursorFlashTime(), usual);
 }
 
 void TestFore::copy_data()

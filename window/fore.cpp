@@ -17,6 +17,9 @@
 #include <QPushButton>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <future>
 #include <limits>
 #include <span>
@@ -26,6 +29,10 @@ using namespace Qt::StringLiterals;
 namespace lanyue {
 
 namespace {
+
+// Texts longer than this make the boxes change their ways; a blink over this
+// many characters costs about 1 % of a core on a 2 GHz processor.
+constexpr qsizetype longText = 50'000;
 
 QString fromUtf8(std::string_view text)
 {
@@ -156,6 +163,24 @@ fore::fore(ClipboardWriter putOnClipboard)
     // user's may be lost.
     for (QLineEdit *box : {txtIn, txtOut})
         box->setMaxLength(std::numeric_limits<int>::max());
+
+    // A line edit lays out its whole line again at each blink of its cursor;
+    // over a pasted text of megabytes that keeps a core busy for as long as
+    // the cursor is in a box. The cursor stays still while either box holds
+    // a long text.
+    static const int usualFlashTime = QApplication::cursorFlashTime();
+    for (QLineEdit *box : {txtIn, txtOut})
+        connect(box, &QLineEdit::textChanged, this, [this, wasLong = false](const QString &text) mutable {
+#ifdef __GLIBC__
+            // glibc keeps what a long text's layout freed for later use; once
+            // the box is empty, those megabytes go back to the system.
+            if (text.isEmpty() && wasLong)
+                malloc_trim(0);
+#endif
+            wasLong = text.size() > longText;
+            QApplication::setCursorFlashTime(
+                txtIn->text().size() > longText || txtOut->text().size() > longText ? 0 : usualFlashTime);
+        });
 
     connect(cmdMT, &QPushButton::clicked, this, [this] {
         static const Translator table(tblMT);
