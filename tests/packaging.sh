@@ -38,6 +38,9 @@ depends=$(dpkg-deb -f "$deb" Depends 2>/dev/null)
 check "depends on Qt's widgets library, found by dpkg-shlibdeps" yes \
     "$(grep -q 'libqt6widgets6' <<<"$depends" && echo yes)"
 check "depends on a Song/Ming face" yes "$(grep -qF 'fonts-arphic-uming | fonts-noto-cjk' <<<"$depends" && echo yes)"
+for package in qt6-translations-l10n qt6-wayland; do
+    check "depends on $package" yes "$(grep -qw "$package" <<<"$depends" && echo yes)"
+done
 check "package version" "1.0.0.0" "$(dpkg-deb -f "$deb" Version 2>/dev/null)"
 contents=$(dpkg-deb -c "$deb" 2>/dev/null | awk '{ print $6 }')
 for file in ./usr/bin/lanyue ./usr/bin/lanyue-translate ./usr/share/applications/$id.desktop \

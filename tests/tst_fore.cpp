@@ -4,9 +4,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +48,7 @@ private slots:
     void accessibleRoles();
     void textAtTheEndOfABox_data();
     void textAtTheEndOfABox();
+    void qtStringsInChinese();
     void shortcuts_data();
     void shortcuts();
     void closingEndsTheProgram();
@@ -428,6 +431,19 @@ void TestFore::textAtTheEndOfABox()
         QCOMPARE(from, start);
         QCOMPARE(to, text.isEmpty() ? -1 : 38);
     }
+}
+
+// Qt's own words in the window's language, whatever the locale.
+void TestFore::qtStringsInChinese()
+{
+    QStringList entries;
+    const std::unique_ptr<QMenu> menu(control<QLineEdit>("txtIn")->createStandardContextMenu());
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            entries << action->text().section(u'\t', 0, 0).remove(QRegularExpression(u"\\(&.\\)|&"_s));
+    QCOMPARE(entries, (QStringList{u"撤消"_s, u"重做"_s, u"剪切"_s, u"复制"_s, u"粘贴"_s, u"删除"_s, u"全选"_s}));
+    QMessageBox box(QMessageBox::Critical, u"t"_s, u"t"_s, QMessageBox::Ok);
+    QCOMPARE(box.button(QMessageBox::Ok)->text().remove(QRegularExpression(u"\\(&.\\)|&"_s)), u"确定"_s);
 }
 
 void TestFore::shortcuts_data()

@@ -10,11 +10,13 @@
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <algorithm>
 #ifdef __GLIBC__
@@ -30,8 +32,9 @@ namespace lanyue {
 
 namespace {
 
-// Texts longer than this make the boxes change their ways; a blink over this
-// many characters costs about 1 % of a core on a 2 GHz processor.
+// Texts longer than this make the boxes change their ways. A blink costs in
+// proportion to the length: 32 % of a core at a million characters, under
+// 2 % at this many.
 constexpr qsizetype longText = 50'000;
 
 QString fromUtf8(std::string_view text)
@@ -64,6 +67,14 @@ fore::fore(ClipboardWriter putOnClipboard)
     // Once for the program, before a screen reader asks about any control.
     static const bool accessibleInstalled = (QAccessible::installFactory(accessibleInterface), true);
     Q_UNUSED(accessibleInstalled);
+    // Qt's own words (the text boxes' menu, the message box's button) in the
+    // window's language, whatever the user's locale.
+    static QTranslator qtStrings;
+    static const bool qtStringsInstalled =
+        qtStrings.load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s,
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(&qtStrings);
+    Q_UNUSED(qtStringsInstalled);
     // "宋体" is the platform's Chinese serif face on Windows; elsewhere the
     // nearest Song/Ming faces stand in for it.
     QFont::insertSubstitutions(fromUtf8(design::fontFace), {u"AR PL UMing CN"_s, u"Noto Serif CJK SC"_s});
