@@ -135,6 +135,19 @@ translate_pasted "Chinese passes, upper case is not kept" 'ABC 天族 xyz' $mt_x
 translate_pasted "letters beyond a-z: İ, Kelvin sign, Σ, Ａ, 𐐀" 'İ K ΣΑΣ Ａ 𐐀' $tm_x 'a c σασ ａ 𐐨'
 translate_pasted "a multi-line paste keeps its line breaks" $'Line One\nline two' $mt_x $'gdez fez\ngdez onf'
 
+# --- the copy as other programs read it -------------------------------------------------
+# Under each name a text is offered by, and by a GTK program, byte for byte.
+translate_pasted "a text with Chinese and an emoji" 'Hi 天族 😀 ok' $mt_x 'cd 天族 😀 fb'
+for target in UTF8_STRING 'text/plain;charset=utf-8' text/plain; do
+    check "the copy read as $target" 'cd 天族 😀 fb' "$(read_clipboard "$target")"
+done
+check "a GTK program reads the copy as it is" 'cd 天族 😀 fb' "$(timeout 20 /usr/bin/python3 -c '
+import sys, gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+sys.stdout.write(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text() or "<no text>")' 2>&1)"
+
 long_in=$(printf 'Abc天%.0s' $(seq 25000))
 long_out=$(printf 'vst天%.0s' $(seq 25000))
 offer "$long_in"

@@ -307,7 +307,8 @@ void TestFore::copy()
     const QMimeData *held = clipboard->mimeData();
     QVERIFY(held && held->hasText());
     QCOMPARE(held->text(), output);
-    QCOMPARE(held->formats(), QStringList{u"text/plain"_s});
+    QCOMPARE(held->formats(), (QStringList{u"text/plain"_s, u"text/plain;charset=utf-8"_s}));
+    QCOMPARE(held->data(u"text/plain;charset=utf-8"_s), output.toUtf8());
     QCOMPARE(control<QLineEdit>("txtOut")->text(), output);
     QCOMPARE(control<QLineEdit>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
     QVERIFY(!m_window->findChild<QMessageBox *>());

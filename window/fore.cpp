@@ -53,7 +53,11 @@ bool putOnSystemClipboard(const QString &text)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(text);
+    // The same plain text under the name that some programs ask for by name.
+    auto *data = new QMimeData;
+    data->setText(text);
+    data->setData(u"text/plain;charset=utf-8"_s, text.toUtf8());
+    clipboard->setMimeData(data);
     // The window system may refuse the clipboard, or another program may take
     // it at once; only reading it back tells.
     const QMimeData *held = clipboard->mimeData();
