@@ -95,6 +95,9 @@ check "frame: title and close button, no minimise or maximise" "title close" \
     "$( ((decorations & 0x8)) && echo -n "title"; ((functions & 0x20)) && echo -n " close";
         ((functions & 0x18 || decorations & 0x60)) && echo -n " min/max")"
 check "inner size" "518x365" "$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
+check "class, as the desktop entry's StartupWMClass names it" "$(sed -n 's/^StartupWMClass=//p' \
+        "$(dirname "$0")/../assets/cn.liaochuan.lanyue.desktop")" \
+    "$(xprop -id "$window" WM_CLASS | sed -n 's/.*, "\(.*\)"$/\1/p')"
 check "icon is 16x16" "16 16" "$(xprop -id "$window" -notype 32c _NET_WM_ICON | sed -n 's/^_NET_WM_ICON = \([0-9]*\), \([0-9]*\),.*/\1 \2/p')"
 
 # Space right after start presses cmdCopy: the output box is empty.

@@ -21,6 +21,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("lanyue"));
     QApplication::setOrganizationName(QStringLiteral("蓼川"));
     QApplication::setApplicationVersion(QStringLiteral(LANYUE_VERSION));
+    // The name of the desktop entry, which Wayland compositors match by the
+    // app id and X11 desktops by the window's class.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.liaochuan.lanyue"));
 #ifdef LANYUE_HAVE_FONTCONFIG
     fontConfiguration.wait();
 #endif
