@@ -181,6 +181,8 @@ translate_pasted "a text with Chinese and an emoji" 'Hi 天族 😀 ok' $mt_x 'c
 for target in UTF8_STRING 'text/plain;charset=utf-8' text/plain; do
     check "the copy read as $target" 'cd 天族 😀 fb' "$(read_clipboard "$target")"
 done
+check "a form not offered is refused, not answered with nothing" "refused" \
+    "$(timeout 20 xclip -selection clipboard -o -t image/png >/dev/null 2>&1 || echo refused)"
 check "a GTK program reads the copy as it is" 'cd 天族 😀 fb' "$(timeout 20 /usr/bin/python3 -c '
 import sys, gi
 gi.require_version("Gdk", "3.0")

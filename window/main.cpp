@@ -7,6 +7,11 @@
 #endif
 
 #include "fore.h"
+#ifdef LANYUE_HAVE_XCB
+#include "x11clipboard.h"
+
+#include <optional>
+#endif
 
 int main(int argc, char *argv[])
 {
@@ -26,6 +31,16 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("cn.liaochuan.lanyue"));
 #ifdef LANYUE_HAVE_FONTCONFIG
     fontConfiguration.wait();
+#endif
+
+#ifdef LANYUE_HAVE_XCB
+    // On X11, requests for forms of the clipboard the program does not offer
+    // are refused rather than answered with nothing.
+    std::optional<lanyue::RefuseUnofferedForms> refuseUnoffered;
+    if (auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>()) {
+        refuseUnoffered.emplace(x11->connection());
+        app.installNativeEventFilter(&*refuseUnoffered);
+    }
 #endif
 
     lanyue::fore window;
