@@ -92,5 +92,6 @@ xdotool mousemove $((frame_x + frame_width - 17)) $((frame_y + 14)) click 1
 until_true 10 eval '! kill -0 $app 2>/dev/null'
 wait "$app"; status=$?
 check "the close button ends the program with status 0" 0 "$status"
+((status == 0)) || grep -v "^\[" "$work/protocol.log" | tail -40
 
 finish
