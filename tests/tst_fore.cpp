@@ -44,6 +44,7 @@ private slots:
     void pictureClickChangesNothing();
     void accessibleNames_data();
     void accessibleNames();
+    void pictureFocusShows();
     void accessibleRoles_data();
     void accessibleRoles();
     void textAtTheEndOfABox_data();
@@ -379,6 +380,17 @@ void TestFore::accessibleNames()
         QVERIFY2(description.endsWith(u"（"_s + shortcut + u"）"_s), qPrintable(description));
         QCOMPARE(control(name)->toolTip(), description);
     }
+}
+
+// The panel takes the focus; the picture over it shows the mark.
+void TestFore::pictureFocusShows()
+{
+    const QRect markRow(0, 3, 518, 3);
+    const QImage unfocused = m_window->grab(markRow).toImage();
+    control("Picture1")->setFocus();
+    QTRY_VERIFY(m_window->grab(markRow).toImage() != unfocused);
+    control("cmdCopy")->setFocus();
+    QTRY_COMPARE(m_window->grab(markRow).toImage(), unfocused);
 }
 
 void TestFore::accessibleRoles_data()
