@@ -26,8 +26,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("lanyue"));
     QApplication::setOrganizationName(QStringLiteral("蓼川"));
     QApplication::setApplicationVersion(QStringLiteral(LANYUE_VERSION));
-    // The name of the desktop entry, which Wayland compositors match by the
-    // app id and X11 desktops by the window's class.
+    // The desktop entry's name: the app id by which a Wayland compositor
+    // finds the program's name and icon. (X11 desktops match the window's
+    // class, lanyue, through the entry's StartupWMClass.)
     QGuiApplication::setDesktopFileName(QStringLiteral("cn.liaochuan.lanyue"));
 #ifdef LANYUE_HAVE_FONTCONFIG
     fontConfiguration.wait();
