@@ -52,6 +52,8 @@ app=$!
 pids+=("$app")
 window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '澜岳语言互译器' | head -1)
 [[ -n "$window" ]] || { echo "the window did not appear"; cat "$work/program.log"; exit 1; }
+# The tree's states include the window's activation and the focus.
+until_true 10 eval '[[ "$(xdotool getactivewindow)" == "$window" ]]'
 
 # A hung window leaves each question unanswered until libatspi gives up; the
 # script stops at the first one, and this bounds the rest.
