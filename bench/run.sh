@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 corpus_mb=${1:-200}
 
 needed=(cmake ninja-build g++ qt6-base-dev libicu-dev libfontconfig-dev fonts-arphic-uming libbenchmark-dev
-        libxcb1-dev libxcb-damage0-dev pkgconf time xvfb coreutils manpages-zh)
+        libxcb1-dev libxcb-damage0-dev pkgconf time xvfb coreutils openbox xdotool xclip manpages-zh)
 missing=()
 for package in "${needed[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -164,6 +164,54 @@ click=$(awk -F, '$1 == "\"clickTranslating_median\"" { print $3 }' "$work/window
 set_text=$(awk -F, '$1 == "\"setTextAlone_median\"" { print $3 }' "$work/window.csv")
 row "window: click translating 1,000,000 characters ÷ setText alone" "$(ratio "$click" "$set_text")" \
     "click $click ms, setText $set_text ms"
+
+# A 5 MB single-line paste, as a user makes it: translated and copied, then
+# the window left idle with the cursor in the input box, then both boxes
+# emptied. The program's answer to a clipboard request from another program is
+# a round trip through its event loop.
+XDG_CONFIG_HOME=$work openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; do sleep 0.05; done
+"$bin/window/lanyue" &
+app=$!
+pids+=("$app")
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '澜岳语言互译器' | head -1)
+resident_kib() { awk '/VmRSS/ { print $2 }' "/proc/$app/status"; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app/stat"; }
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+# Waits until the program has used no processor time for a second.
+settle() {
+    local before=-1 after
+    while after=$(cpu_ticks) && ((after != before)); do before=$after; sleep 1; done
+}
+round_trip_ms() {
+    local start; start=$(now)
+    timeout 120 xclip -selection clipboard -o -t TARGETS >/dev/null 2>&1
+    echo $((($(now) - start) / 1000000))
+}
+sleep 1
+kib_start=$(resident_kib)
+awk 'BEGIN { for (i = 0; i < 1250000; i++) printf "Abc天" }' >"$work/paste"
+xclip -selection clipboard -i -quiet <"$work/paste" >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+click 200 64; xdotool key ctrl+a ctrl+v; click 420 120; click 268 120
+until [[ "$(timeout 120 xclip -selection clipboard -o 2>/dev/null | head -c 3)" == vst ]]; do sleep 0.2; done
+kib_pasted=$(resident_kib)
+click 200 64
+settle
+ticks=$(cpu_ticks); sleep 5; idle_percent=$((($(cpu_ticks) - ticks) * 100 / (5 * $(getconf CLK_TCK))))
+xdotool key Left
+key_ms=$(round_trip_ms)
+click 200 64; xdotool key ctrl+a BackSpace; click 200 200; xdotool key ctrl+a BackSpace
+settle
+kib_cleared=$(resident_kib)
+row "window, 5 MB paste: idle CPU with the cursor in the box" "${idle_percent} %" "goal: about 0 %"
+row "window, 5 MB paste: resident memory ÷ at start" "$(ratio "$kib_pasted" "$kib_start")" \
+    "$((kib_pasted / 1024)) MiB after translating and copying, $((kib_start / 1024)) MiB at start"
+row "window, 5 MB paste: a key press answered after" "$key_ms ms" "goal: 100 ms"
+row "window, 5 MB paste, both boxes emptied: resident memory ÷ at start" "$(ratio "$kib_cleared" "$kib_start")" \
+    "$((kib_cleared / 1024)) MiB; goal: 1.5"
 
 echo "Benchmarks of $(git rev-parse --short HEAD) on $(date -u +%F), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo

@@ -36,10 +36,29 @@ export DISPLAY=":$(cat "$work/display")"
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work
 
-XDG_CONFIG_HOME=$work openbox --sm-disable >"$work/wm.log" 2>&1 &
-pids+=($!)
-until_true 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
-    || { echo "the window manager did not start"; exit 1; }
+# The window managers the frame is checked under; the rest runs under the first.
+wm=
+start_wm() { # NAME
+    case $1 in
+    openbox) XDG_CONFIG_HOME=$work openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+    xfwm4) XDG_CONFIG_HOME=$work xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
+    metacity) GSETTINGS_BACKEND=memory metacity --sm-disable >"$work/wm.log" 2>&1 & ;;
+    esac
+    wm=$!
+    pids+=("$wm")
+    until_true 10 wm_is "$1" || { echo "$1 did not start"; cat "$work/wm.log"; exit 1; }
+}
+# The window manager's check window names it; the root's pointer to that
+# window outlives the window manager.
+wm_is() { # NAME
+    local check_window
+    check_window=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# //p')
+    [[ -n "$check_window" ]] && xprop -id "$check_window" -notype _NET_WM_NAME 2>/dev/null | grep -qi "\"$1\""
+}
+stop_wm() {
+    kill "$wm"; wait "$wm" 2>/dev/null
+}
+start_wm openbox
 
 app=
 start_program() {
@@ -48,7 +67,6 @@ start_program() {
     pids+=("$app")
     window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '澜岳语言互译器' | head -1)
     [[ -n "$window" ]] || { echo "the window did not appear"; cat "$work/program.log"; exit 1; }
-    until_true 10 eval '[[ "$(xdotool getactivewindow)" == "$window" ]]'
 }
 stop_program() {
     kill "$app" 2>/dev/null; wait "$app" 2>/dev/null
@@ -82,11 +100,31 @@ startup='XiNan DianXin RanShao Zhi Di LiaoChuan'
 startup_mt='sdeve ydvesde ivejcvf qcd yd gdvftcpve'
 startup_tm='rahsh xashrah lshkbsg tba xa fasgubmsh'
 
+# The frame as a window manager draws it: the title, a caption bar above the
+# inner area, the inner area's size; closing through the window manager
+# (WM_DELETE_WINDOW) ends the program with status 0.
+frame_checks() { # WM
+    check "$1: window title" "_NET_WM_NAME(UTF8_STRING) = \"澜岳语言互译器\"" "$(xprop -id "$window" _NET_WM_NAME)"
+    local extents
+    extents=$(xprop -id "$window" -notype _NET_FRAME_EXTENTS | tr -d , | cut -d' ' -f3-)
+    check "$1: a caption bar above the inner area" yes \
+        "$(read -r left right top bottom <<<"$extents" && ((top > bottom && top >= 16)) && echo yes)"
+    check "$1: inner size" "518x365" "$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
+}
+close_checks() { # WM
+    wmctrl -i -c "$window"
+    until_true 10 eval '! kill -0 $app 2>/dev/null'
+    wait "$app"; local status=$?
+    check "$1: closing the window ends the program with status 0" 0 "$status"
+    ((status == 0)) || cat "$work/program.log"
+}
+
 # --- start, window properties, focus on cmdCopy --------------------------------
 start_program
+until_true 10 eval '[[ "$(xdotool getactivewindow)" == "$window" ]]'
+frame_checks openbox
 import -frame -window "$window" "$artifacts/e2e-window.png"
 
-check "window title" "_NET_WM_NAME(UTF8_STRING) = \"澜岳语言互译器\"" "$(xprop -id "$window" _NET_WM_NAME)"
 check "window is a utility window" yes \
     "$(xprop -id "$window" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_UTILITY && echo yes)"
 # Motif hints: functions and decorations the window asks its frame for.
@@ -94,7 +132,9 @@ read -r _ _ _ functions decorations _ < <(xprop -id "$window" -notype _MOTIF_WM_
 check "frame: title and close button, no minimise or maximise" "title close" \
     "$( ((decorations & 0x8)) && echo -n "title"; ((functions & 0x20)) && echo -n " close";
         ((functions & 0x18 || decorations & 0x60)) && echo -n " min/max")"
-check "inner size" "518x365" "$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
+check "class, as the desktop entry's StartupWMClass names it" "$(sed -n 's/^StartupWMClass=//p' \
+        "$(dirname "$0")/../assets/cn.liaochuan.lanyue.desktop")" \
+    "$(xprop -id "$window" WM_CLASS | sed -n 's/.*, "\(.*\)"$/\1/p')"
 check "icon is 16x16" "16 16" "$(xprop -id "$window" -notype 32c _NET_WM_ICON | sed -n 's/^_NET_WM_ICON = \([0-9]*\), \([0-9]*\),.*/\1 \2/p')"
 
 # Space right after start presses cmdCopy: the output box is empty.
@@ -135,6 +175,21 @@ translate_pasted "Chinese passes, upper case is not kept" 'ABC 天族 xyz' $mt_x
 translate_pasted "letters beyond a-z: İ, Kelvin sign, Σ, Ａ, 𐐀" 'İ K ΣΑΣ Ａ 𐐀' $tm_x 'a c σασ ａ 𐐨'
 translate_pasted "a multi-line paste keeps its line breaks" $'Line One\nline two' $mt_x $'gdez fez\ngdez onf'
 
+# --- the copy as other programs read it -------------------------------------------------
+# Under each name a text is offered by, and by a GTK program, byte for byte.
+translate_pasted "a text with Chinese and an emoji" 'Hi 天族 😀 ok' $mt_x 'cd 天族 😀 fb'
+for target in UTF8_STRING 'text/plain;charset=utf-8' text/plain; do
+    check "the copy read as $target" 'cd 天族 😀 fb' "$(read_clipboard "$target")"
+done
+check "a form not offered is refused, not answered with nothing" "refused" \
+    "$(timeout 20 xclip -selection clipboard -o -t image/png >/dev/null 2>&1 || echo refused)"
+check "a GTK program reads the copy as it is" 'cd 天族 😀 fb' "$(timeout 20 /usr/bin/python3 -c '
+import sys, gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+sys.stdout.write(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text() or "<no text>")' 2>&1)"
+
 long_in=$(printf 'Abc天%.0s' $(seq 25000))
 long_out=$(printf 'vst天%.0s' $(seq 25000))
 offer "$long_in"
@@ -164,12 +219,16 @@ until_true 120 eval 'read_clipboard | cmp -s - "$work/huge-out"'
 check "a 10 MB paste is translated and copied whole" "$(wc -c <"$work/huge-out")" \
     "$(read_clipboard | cmp -s - "$work/huge-out" && wc -c <"$work/huge-out")"
 
-# --- closing --------------------------------------------------------------------
-# The window manager asks the window to close (WM_DELETE_WINDOW).
-wmctrl -i -c "$window"
-until_true 10 eval '! kill -0 $app 2>/dev/null'
-wait "$app"; status=$?
-check "closing the window ends the program with status 0" 0 "$status"
-((status == 0)) || cat "$work/program.log"
+# --- closing, and the frame under other window managers ----------------------------
+close_checks openbox
+stop_wm
+for other in xfwm4 metacity; do
+    start_wm "$other"
+    start_program
+    import -frame -window "$window" "$artifacts/e2e-window-$other.png"
+    frame_checks "$other"
+    close_checks "$other"
+    stop_wm
+done
 
 finish

@@ -14,7 +14,9 @@ id=cn.liaochuan.lanyue
 root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 for file in usr/bin/lanyue usr/bin/lanyue-translate usr/share/applications/$id.desktop \
-            usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg; do
+            usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg \
+            usr/share/doc/lanyue/copyright usr/share/man/man1/lanyue-translate.1.gz \
+            usr/share/man/zh_CN/man1/lanyue-translate.1.gz; do
     check "installed: /$file" yes "$([[ -s "$root/$file" ]] && echo yes)"
 done
 for size in 16 32 48 128 256; do
@@ -30,6 +32,18 @@ check "appstreamcli validate-tree: no error or warning" "exit status 0" \
     "$(grep -E '^ *[EW]:|^exit status' <<<"$appstream")"
 check "installed lanyue-translate runs" "vst" "$(printf abc | "$root/usr/bin/lanyue-translate" mt)"
 
+# Both manuals read as man shows them, without a complaint from groff.
+for page in man1 zh_CN/man1; do
+    shown=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/$page/lanyue-translate.1.gz" 2>&1)
+    check "manual $page: names the program and both directions, no warning" "yes" \
+        "$(grep -q '^ *lanyue-translate' <<<"$shown" && grep -q '魔族语' <<<"$shown" \
+            && ! grep -qi 'warning' <<<"$shown" && echo yes)"
+done
+check "the Chinese manual is in Chinese" yes \
+    "$(zcat "$root/usr/share/man/zh_CN/man1/lanyue-translate.1.gz" | grep -q '^\.SH 退出状态' && echo yes)"
+check "copyright file in the machine-readable format" yes \
+    "$(head -1 "$root/usr/share/doc/lanyue/copyright" | grep -q 'copyright-format/1.0' && echo yes)"
+
 # --- the Debian package --------------------------------------------------------------
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null 2>"$work/cpack.log") || cat "$work/cpack.log"
 deb=$(ls "$work"/package/lanyue_*.deb 2>/dev/null | head -1)
@@ -38,13 +52,34 @@ depends=$(dpkg-deb -f "$deb" Depends 2>/dev/null)
 check "depends on Qt's widgets library, found by dpkg-shlibdeps" yes \
     "$(grep -q 'libqt6widgets6' <<<"$depends" && echo yes)"
 check "depends on a Song/Ming face" yes "$(grep -qF 'fonts-arphic-uming | fonts-noto-cjk' <<<"$depends" && echo yes)"
+for package in qt6-translations-l10n qt6-wayland; do
+    check "depends on $package" yes "$(grep -qw "$package" <<<"$depends" && echo yes)"
+done
 check "package version" "1.0.0.0" "$(dpkg-deb -f "$deb" Version 2>/dev/null)"
 contents=$(dpkg-deb -c "$deb" 2>/dev/null | awk '{ print $6 }')
 for file in ./usr/bin/lanyue ./usr/bin/lanyue-translate ./usr/share/applications/$id.desktop \
             ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/16x16/apps/$id.png; do
     check "the package holds $file" yes "$(grep -qx -- "$file" <<<"$contents" && echo yes)"
 done
+for file in ./usr/share/doc/lanyue/copyright ./usr/share/man/man1/lanyue-translate.1.gz \
+            ./usr/share/man/zh_CN/man1/lanyue-translate.1.gz; do
+    check "the package holds $file" yes "$(grep -qx -- "$file" <<<"$contents" && echo yes)"
+done
+check "a description of more than its summary line" yes \
+    "$( (($(dpkg-deb -f "$deb" Description 2>/dev/null | wc -l) > 3)) && echo yes)"
 mkdir "$work/unpacked" && dpkg-deb -x "$deb" "$work/unpacked"
+# The programs stripped, their debugging data in lanyue-dbgsym under their build ids.
+ddeb=$(ls "$work"/package/lanyue-dbgsym_*.ddeb 2>/dev/null | head -1)
+check "cpack builds the debug package" yes "$([[ -n "$ddeb" ]] && echo yes)"
+check "the debug package depends on this version" "lanyue (= 1.0.0.0)" "$(dpkg-deb -f "$ddeb" Depends 2>/dev/null)"
+debug_files=$(dpkg-deb -c "$ddeb" 2>/dev/null | awk '{ print $6 }')
+for program in lanyue lanyue-translate; do
+    binary=$work/unpacked/usr/bin/$program
+    check "$program is stripped" "stripped" "$(file -b "$binary" | grep -o 'not stripped\|stripped' | head -1)"
+    build_id=$(readelf -n "$binary" | sed -n 's/.*Build ID: //p')
+    check "$program's debugging data in the debug package" yes \
+        "$(grep -qx "./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" <<<"$debug_files" && echo yes)"
+done
 check "the packaged program translates" "czggf" "$(printf Hello | "$work/unpacked/usr/bin/lanyue-translate" mt)"
 
 # --- the Windows version block ---------------------------------------------------------

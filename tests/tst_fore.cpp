@@ -4,9 +4,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -35,12 +37,19 @@ private slots:
     void clickTranslates_data();
     void clickTranslates();
     void translatesLongTextWhole();
+    void cursorStaysStillOverLongTexts();
     void copy_data();
     void copy();
     void refusedCopyIsReportedAndLosesNothing();
     void pictureClickChangesNothing();
     void accessibleNames_data();
     void accessibleNames();
+    void pictureFocusShows();
+    void accessibleRoles_data();
+    void accessibleRoles();
+    void textAtTheEndOfABox_data();
+    void textAtTheEndOfABox();
+    void qtStringsInChinese();
     void shortcuts_data();
     void shortcuts();
     void closingEndsTheProgram();
@@ -260,6 +269,25 @@ void TestFore::translatesLongTextWhole()
     QCOMPARE(control<QLineEdit>("txtOut")->text(), u"vst天"_s.repeated(25'000));
 }
 
+// A blink lays out the whole line again: over megabytes that kept a core busy.
+void TestFore::cursorStaysStillOverLongTexts()
+{
+    const int usual = QApplication::cursorFlashTime();
+    QVERIFY(usual > 0);
+    auto *txtIn = control<QLineEdit>("txtIn");
+    auto *txtOut = control<QLineEdit>("txtOut");
+    txtIn->setText(u"Abc天"_s.repeated(25'000));
+    QCOMPARE(QApplication::cursorFlashTime(), 0);
+    QTest::mouseClick(control("cmdMT"), Qt::LeftButton);
+    txtIn->clear();
+    QCOMPARE(QApplication::cursorFlashTime(), 0); // the output is as long
+    txtOut->setFocus();
+    txtOut->selectAll();
+    QTest::keyClick(txtOut, Qt::Key_Backspace);
+    QCOMPARE(txtOut->text(), QString());
+    QCOMPARE(QApplication::cursorFlashTime(), usual);
+}
+
 void TestFore::copy_data()
 {
     QTest::addColumn<QString>("output");
@@ -280,7 +308,8 @@ void TestFore::copy()
     const QMimeData *held = clipboard->mimeData();
     QVERIFY(held && held->hasText());
     QCOMPARE(held->text(), output);
-    QCOMPARE(held->formats(), QStringList{u"text/plain"_s});
+    QCOMPARE(held->formats(), (QStringList{u"text/plain"_s, u"text/plain;charset=utf-8"_s}));
+    QCOMPARE(held->data(u"text/plain;charset=utf-8"_s), output.toUtf8());
     QCOMPARE(control<QLineEdit>("txtOut")->text(), output);
     QCOMPARE(control<QLineEdit>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
     QVERIFY(!m_window->findChild<QMessageBox *>());
@@ -351,6 +380,83 @@ void TestFore::accessibleNames()
         QVERIFY2(description.endsWith(u"（"_s + shortcut + u"）"_s), qPrintable(description));
         QCOMPARE(control(name)->toolTip(), description);
     }
+}
+
+// The panel takes the focus; the picture over it shows the mark.
+void TestFore::pictureFocusShows()
+{
+    const QRect markRow(0, 3, 518, 3);
+    const QImage unfocused = m_window->grab(markRow).toImage();
+    control("Picture1")->setFocus();
+    QTRY_VERIFY(m_window->grab(markRow).toImage() != unfocused);
+    control("cmdCopy")->setFocus();
+    QTRY_COMPARE(m_window->grab(markRow).toImage(), unfocused);
+}
+
+void TestFore::accessibleRoles_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+
+    QTest::newRow("fore, a window") << "fore"_ba << QAccessible::Window;
+    QTest::newRow("Picture1, a panel") << "Picture1"_ba << QAccessible::Pane;
+    QTest::newRow("txtIn, editable text") << "txtIn"_ba << QAccessible::EditableText;
+    QTest::newRow("txtOut, editable text") << "txtOut"_ba << QAccessible::EditableText;
+    QTest::newRow("Label1, a label") << "Label1"_ba << QAccessible::StaticText;
+}
+
+void TestFore::accessibleRoles()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QAccessible::Role, role);
+    QWidget *widget = name == "fore" ? m_window.get() : control(name);
+    QCOMPARE(QAccessible::queryAccessibleInterface(widget)->role(), role);
+    // The prompt labels the input box.
+    QCOMPARE(control<QLabel>("Label1")->buddy(), control("txtIn"));
+}
+
+void TestFore::textAtTheEndOfABox_data()
+{
+    QTest::addColumn<QAccessible::TextBoundaryType>("boundary");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+
+    // Qt 6.4's own answer for a word or a sentence here never came back.
+    QTest::newRow("word") << QAccessible::WordBoundary << u"LiaoChuan"_s << 29;
+    QTest::newRow("sentence") << QAccessible::SentenceBoundary << u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s << 0;
+    QTest::newRow("line") << QAccessible::LineBoundary << u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s << 0;
+    QTest::newRow("character: none") << QAccessible::CharBoundary << QString() << -1;
+}
+
+// What a screen reader asks when the caret reaches the end of the text.
+void TestFore::textAtTheEndOfABox()
+{
+    QFETCH(QAccessible::TextBoundaryType, boundary);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+
+    QAccessibleTextInterface *box = QAccessible::queryAccessibleInterface(control("txtIn"))->textInterface();
+    QVERIFY(box);
+    QCOMPARE(box->characterCount(), 38);
+    for (int end : {38, -1}) { // -1 stands for the end
+        int from = -2, to = -2;
+        QCOMPARE(box->textAtOffset(end, boundary, &from, &to), text);
+        QCOMPARE(from, start);
+        QCOMPARE(to, text.isEmpty() ? -1 : 38);
+    }
+}
+
+// Qt's own words in the window's language, whatever the locale.
+void TestFore::qtStringsInChinese()
+{
+    QStringList entries;
+    const std::unique_ptr<QMenu> menu(control<QLineEdit>("txtIn")->createStandardContextMenu());
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            entries << action->text().section(u'\t', 0, 0).remove(QRegularExpression(u"\\(&.\\)|&"_s));
+    QCOMPARE(entries, (QStringList{u"撤消"_s, u"重做"_s, u"剪切"_s, u"复制"_s, u"粘贴"_s, u"删除"_s, u"全选"_s}));
+    QMessageBox box(QMessageBox::Critical, u"t"_s, u"t"_s, QMessageBox::Ok);
+    QCOMPARE(box.button(QMessageBox::Ok)->text().remove(QRegularExpression(u"\\(&.\\)|&"_s)), u"确定"_s);
 }
 
 void TestFore::shortcuts_data()

@@ -1,19 +1,27 @@
 #include "fore.h"
 
+#include "accessible.h"
 #include "design.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <future>
 #include <limits>
 #include <span>
@@ -23,6 +31,11 @@ using namespace Qt::StringLiterals;
 namespace lanyue {
 
 namespace {
+
+// Texts longer than this make the boxes change their ways. A blink costs in
+// proportion to the length: 32 % of a core at a million characters, under
+// 2 % at this many.
+constexpr qsizetype longText = 50'000;
 
 QString fromUtf8(std::string_view text)
 {
@@ -40,7 +53,11 @@ bool putOnSystemClipboard(const QString &text)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(text);
+    // The same plain text under the name that some programs ask for by name.
+    auto *data = new QMimeData;
+    data->setText(text);
+    data->setData(u"text/plain;charset=utf-8"_s, text.toUtf8());
+    clipboard->setMimeData(data);
     // The window system may refuse the clipboard, or another program may take
     // it at once; only reading it back tells.
     const QMimeData *held = clipboard->mimeData();
@@ -51,6 +68,17 @@ fore::fore(ClipboardWriter putOnClipboard)
     : m_putOnClipboard(putOnClipboard)
 {
     setObjectName(u"fore"_s);
+    // Once for the program, before a screen reader asks about any control.
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleInterface), true);
+    Q_UNUSED(accessibleInstalled);
+    // Qt's own words (the text boxes' menu, the message box's button) in the
+    // window's language, whatever the user's locale.
+    static QTranslator qtStrings;
+    static const bool qtStringsInstalled =
+        qtStrings.load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s,
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(&qtStrings);
+    Q_UNUSED(qtStringsInstalled);
     // "宋体" is the platform's Chinese serif face on Windows; elsewhere the
     // nearest Song/Ming faces stand in for it.
     QFont::insertSubstitutions(fromUtf8(design::fontFace), {u"AR PL UMing CN"_s, u"Noto Serif CJK SC"_s});
@@ -109,6 +137,11 @@ fore::fore(ClipboardWriter putOnClipboard)
     Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Picture1->setLineWidth(2);
     Picture1->setFocusPolicy(Qt::StrongFocus);
+    // The picture covers all of the panel that shows, so the panel's focus
+    // mark is drawn over the picture.
+    Image1->installEventFilter(this);
+    // The prompt is the input box's label, for screen readers too.
+    Label1->setBuddy(txtIn);
 
     const QRect inner = Picture1->contentsRect();
     Image1->move(Image1->pos() + inner.topLeft());
@@ -146,6 +179,24 @@ fore::fore(ClipboardWriter putOnClipboard)
     for (QLineEdit *box : {txtIn, txtOut})
         box->setMaxLength(std::numeric_limits<int>::max());
 
+    // A line edit lays out its whole line again at each blink of its cursor;
+    // over a pasted text of megabytes that keeps a core busy for as long as
+    // the cursor is in a box. The cursor stays still while either box holds
+    // a long text.
+    static const int usualFlashTime = QApplication::cursorFlashTime();
+    for (QLineEdit *box : {txtIn, txtOut})
+        connect(box, &QLineEdit::textChanged, this, [this, wasLong = false](const QString &text) mutable {
+#ifdef __GLIBC__
+            // glibc keeps what a long text's layout freed for later use; once
+            // the box is empty, those megabytes go back to the system.
+            if (text.isEmpty() && wasLong)
+                malloc_trim(0);
+#endif
+            wasLong = text.size() > longText;
+            QApplication::setCursorFlashTime(
+                txtIn->text().size() > longText || txtOut->text().size() > longText ? 0 : usualFlashTime);
+        });
+
     connect(cmdMT, &QPushButton::clicked, this, [this] {
         static const Translator table(tblMT);
         TranslateText(txtIn, txtOut, table);
@@ -162,6 +213,21 @@ fore::fore(ClipboardWriter putOnClipboard)
     // Reading the icon, like the picture, first looks through Qt's image
     // plugins; by now the picture's thread has done that.
     setWindowIcon(QIcon(u":/icon.png"_s));
+}
+
+bool fore::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != Image1 || event->type() != QEvent::Paint || !Picture1->hasFocus())
+        return QWidget::eventFilter(watched, event);
+    // The picture first, as the label paints it, then the mark over it, just
+    // inside the part of the panel that the window shows: a dotted line light
+    // enough to see on the dark picture.
+    static_cast<QObject *>(Image1)->event(event);
+    QPainter painter(Image1);
+    painter.setPen(QPen(palette().color(QPalette::HighlightedText), 2, Qt::DotLine));
+    const QRect shown = Image1->mask().boundingRect().intersected(rect().translated(-Image1->pos()));
+    painter.drawRect(shown.adjusted(4, 4, -4, -4));
+    return true;
 }
 
 void fore::TranslateText(QLineEdit *source, QLineEdit *destination, const Translator &table)

@@ -25,6 +25,9 @@ class fore : public QWidget
 public:
     explicit fore(ClipboardWriter putOnClipboard = putOnSystemClipboard);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void TranslateText(QLineEdit *source, QLineEdit *destination, const Translator &table);
     void copyOutput();

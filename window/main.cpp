@@ -7,6 +7,11 @@
 #endif
 
 #include "fore.h"
+#ifdef LANYUE_HAVE_XCB
+#include "x11clipboard.h"
+
+#include <optional>
+#endif
 
 int main(int argc, char *argv[])
 {
@@ -21,8 +26,22 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("lanyue"));
     QApplication::setOrganizationName(QStringLiteral("蓼川"));
     QApplication::setApplicationVersion(QStringLiteral(LANYUE_VERSION));
+    // The desktop entry's name: the app id by which a Wayland compositor
+    // finds the program's name and icon. (X11 desktops match the window's
+    // class, lanyue, through the entry's StartupWMClass.)
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.liaochuan.lanyue"));
 #ifdef LANYUE_HAVE_FONTCONFIG
     fontConfiguration.wait();
+#endif
+
+#ifdef LANYUE_HAVE_XCB
+    // On X11, requests for forms of the clipboard the program does not offer
+    // are refused rather than answered with nothing.
+    std::optional<lanyue::RefuseUnofferedForms> refuseUnoffered;
+    if (auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>()) {
+        refuseUnoffered.emplace(x11->connection());
+        app.installNativeEventFilter(&*refuseUnoffered);
+    }
 #endif
 
     lanyue::fore window;

@@ -1,0 +1,204 @@
+#!/usr/bin/python3
+"""The window as a screen reader meets it, over AT-SPI: the tree of controls
+with their roles, names, descriptions, states and label relation; the text of
+a box at every offset with every boundary, which a screen reader asks for as
+the caret moves; each button pressed through its action; the output box's
+change announced; the picture panel's focus shown.
+    atspi.py PROGRAM_PID ARTIFACT_DIR    (run by atspi.sh)"""
+
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+pid, artifacts = int(sys.argv[1]), sys.argv[2]
+passed = failed = 0
+
+
+def check(name, expected, actual):
+    global passed, failed
+    if expected == actual:
+        passed += 1
+        print(f"PASS   : {name}")
+    else:
+        failed += 1
+        print(f"FAIL!  : {name}\n   expected: {str(expected)[:300]}\n   actual  : {str(actual)[:300]}")
+
+
+def program():
+    """The program's application object, once it has registered."""
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.get_process_id() == pid and app.childCount:
+                return app
+        time.sleep(0.1)
+    sys.exit("FAIL!  : the program did not appear on the accessibility bus")
+
+
+window = program()[0]
+controls = {}  # (role, name): object
+
+
+def walk(parent):
+    for child in parent:
+        controls[(child.getRoleName(), child.name)] = child
+        walk(child)
+
+
+walk(window)
+
+
+def control(role, name):
+    return controls[(role, name)]
+
+
+def states(accessible):
+    return sorted(pyatspi.stateToString(state) for state in accessible.getState().getStates())
+
+
+def related(accessible, relation):
+    return sorted(r.getTarget(i).name for r in accessible.getRelationSet() if r.getRelationType() == relation
+                  for i in range(r.getNTargets()))
+
+
+# --- the tree -------------------------------------------------------------------------
+common = ["enabled", "sensitive", "showing", "visible"]
+tree = [  # role, name, description, states beyond the common ones
+    ("frame", "澜岳语言互译器", "", ["active", "resizable"]),
+    ("panel", "背景图片", "", ["focusable"]),
+    ("image", "", "", ["read only"]),
+    ("label", "请输入翻译内容", "", ["read only"]),
+    ("push button", "复制译文", "把输出框中的文字复制到剪贴板（Alt+C）", ["focusable", "focused"]),
+    ("push button", "魔族-->天族（魔族语译成天族语）", "把输入框中的魔族语译成天族语，放进输出框（Alt+M）", ["focusable"]),
+    ("push button", "天族-->魔族（天族语译成魔族语）", "把输入框中的天族语译成魔族语，放进输出框（Alt+T）", ["focusable"]),
+    ("text", "请输入翻译内容", "要翻译的文字", ["editable", "focusable"]),
+    ("text", "输出框", "译文，可以修改后复制", ["editable", "focusable"]),
+]
+check("the window is the program's only top-level object", ["澜岳语言互译器"],
+      [w.name for w in window.parent])
+check("every control is in the tree, and nothing else", sorted((r, n) for r, n, _, _ in tree[1:]),
+      sorted(controls))
+for role, name, description, extra in tree:
+    accessible = window if role == "frame" else controls.get((role, name))
+    if accessible is None:
+        continue
+    check(f"{role} {name!r}: description", description, accessible.description)
+    check(f"{role} {name!r}: states", sorted(common + extra), states(accessible))
+label, txtIn = control("label", "请输入翻译内容"), control("text", "请输入翻译内容")
+check("Label1 labels txtIn", ["请输入翻译内容"], related(label, pyatspi.RELATION_LABEL_FOR))
+check("txtIn is labelled by Label1", ["请输入翻译内容"], related(txtIn, pyatspi.RELATION_LABELLED_BY))
+check("txtIn is the label's target, not another box", "text", label.getRelationSet()[0].getTarget(0).getRoleName())
+
+# --- the text at every offset, with every boundary -----------------------------------------
+# A screen reader asks these as the caret moves by character, word, sentence
+# and line; the word or sentence at the end of the text once hung the window.
+boundaries = {
+    "character": pyatspi.TEXT_BOUNDARY_CHAR,
+    "word start": pyatspi.TEXT_BOUNDARY_WORD_START, "word end": pyatspi.TEXT_BOUNDARY_WORD_END,
+    "sentence start": pyatspi.TEXT_BOUNDARY_SENTENCE_START, "sentence end": pyatspi.TEXT_BOUNDARY_SENTENCE_END,
+    "line start": pyatspi.TEXT_BOUNDARY_LINE_START, "line end": pyatspi.TEXT_BOUNDARY_LINE_END,
+}
+questions = ["getTextAtOffset", "getTextBeforeOffset", "getTextAfterOffset"]
+
+
+def every_answer(text):
+    """The first answer that is wrong or missing, or None. Offsets count
+    UTF-16 units, as Qt 6.4 gives them: an emoji takes two."""
+    length = text.characterCount
+    whole = text.getText(0, -1)
+    for offset in [-1] + list(range(length + 1)):
+        for boundary_name, boundary in boundaries.items():
+            for question in questions:
+                what = f"{question}({offset}, {boundary_name})"
+                try:
+                    answer, start, end = getattr(text, question)(offset, boundary)
+                except Exception as error:  # the window did not answer in time
+                    return f"{what}: {error}"
+                if start == end == -1 and answer == "":
+                    continue  # nothing there, as at the end by character
+                if not (0 <= start <= end <= length) or answer not in whole or text.getText(start, end) != answer:
+                    return f"{what} = {answer!r}, {start}, {end}"
+    return None
+
+
+text = txtIn.queryText()
+check("start-up text: every offset, every boundary, answered", None, every_answer(text))
+length = text.characterCount
+for boundary_name in ["word start", "word end"]:
+    check(f"start-up text: the word at the end, {boundary_name}", ("LiaoChuan", 29, 38),
+          tuple(text.getTextAtOffset(length, boundaries[boundary_name])))
+for boundary_name in ["sentence start", "sentence end"]:
+    check(f"start-up text: the sentence at the end, {boundary_name}",
+          ("XiNan DianXin RanShao Zhi Di LiaoChuan", 0, 38),
+          tuple(text.getTextAtOffset(length, boundaries[boundary_name])))
+
+editable = txtIn.queryEditableText()
+emoji = "Hi 😀 天族。Ok? 魔族!"
+check("txtIn takes a text through the editable text interface", True, editable.setTextContents(emoji))
+check("a text with an emoji: every offset, every boundary, answered", None, every_answer(text))
+check("a text with an emoji comes back whole", emoji, text.getText(0, -1))
+
+# --- each button pressed through its action, the output's change announced -------------------
+editable.setTextContents("XiNan DianXin RanShao Zhi Di LiaoChuan")
+txtOut = control("text", "输出框")
+heard = []
+
+
+def press(button):
+    """Presses a button through its action and gathers what the window says
+    about the output box meanwhile."""
+    heard.clear()
+    action = button.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Press" not in names:
+        return names
+    GLib.idle_add(lambda: action.doAction(names.index("Press")) and False)
+    GLib.timeout_add(1500, lambda: pyatspi.Registry.stop() and False)
+    pyatspi.Registry.start()
+    return "pressed"
+
+
+def on_change(event):
+    if event.source.name == "输出框":
+        heard.append(event.any_data)
+
+
+pyatspi.Registry.registerEventListener(on_change, "object:text-changed:insert")
+for caption, translation in [("魔族-->天族（魔族语译成天族语）", "sdeve ydvesde ivejcvf qcd yd gdvftcpve"),
+                             ("天族-->魔族（天族语译成魔族语）", "rahsh xashrah lshkbsg tba xa fasgubmsh")]:
+    check(f"{caption}: pressed through its action", "pressed", press(control("push button", caption)))
+    check(f"{caption}: the output box holds the translation", translation, txtOut.queryText().getText(0, -1))
+    check(f"{caption}: the output box's new text is announced", [translation], heard)
+
+check("复制译文: pressed through its action", "pressed", press(control("push button", "复制译文")))
+clipboard = subprocess.run(["timeout", "20", "xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
+                           capture_output=True, text=True).stdout
+check("复制译文: the clipboard holds the output box's text", "rahsh xashrah lshkbsg tba xa fasgubmsh", clipboard)
+
+# --- the picture panel's focus shows -------------------------------------------------------
+x, y, width, height = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
+def mark_row():
+    """The window's pixels along the top of its picture, where the panel's
+    focus mark is drawn."""
+    time.sleep(0.3)  # the repaint after the change of focus
+    return subprocess.run(["import", "-window", "root", "-crop", f"{width - 20}x6+{x + 10}+{y + 2}", "rgb:-"],
+                          capture_output=True).stdout
+
+
+panel = control("panel", "背景图片")
+unfocused = mark_row()
+check("the panel takes the focus", True, panel.queryComponent().grabFocus())
+check("the panel is focused", True, "focused" in states(panel))
+focused = mark_row()
+subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", f"{artifacts}/atspi-panel-focus.png"])
+check("the panel's focus is drawn", True, len(unfocused) > 0 and focused != unfocused)
+control("push button", "复制译文").queryComponent().grabFocus()
+check("the mark goes when the focus leaves the panel", unfocused, mark_row())
+
+print(f"{passed} passed, {failed} failed")
+sys.exit(1 if failed else 0)
