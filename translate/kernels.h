@@ -87,6 +87,7 @@ struct Utf8Tables
     struct ByteRange
     {
         unsigned char first = 0xFF, last = 0;
+        bool holds(unsigned char byte) const { return byte >= first && byte <= last; }
     };
     unsigned char punctuationLead;
     ByteRange changingSecond, changingThird;

@@ -172,6 +172,14 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
         if (const std::uint16_t byte = image[in[i]]; byte != Utf8Tables::changingByte) {
             out[outAt++] = static_cast<unsigned char>(byte);
             ++i;
+        } else if (in[i] == tables.punctuationLead && size - i >= 3 && continuation(in[i + 1]) &&
+                   continuation(in[i + 2]) &&
+                   !(tables.changingSecond.holds(in[i + 1]) && tables.changingThird.holds(in[i + 2]))) {
+            // Chinese punctuation, which shares its lead byte with the
+            // full-width letters: as common in Chinese text as spaces.
+            std::copy_n(in + i, 3, out + outAt);
+            i += 3;
+            outAt += 3;
         } else {
             std::size_t sequenceEnd = outAt;
             const std::size_t length = tables.translateSequence(in + i, size - i, out, sequenceEnd, final);
