@@ -289,9 +289,7 @@ HACCEL createControls(HINSTANCE instance)
     fore.tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, fore.window, nullptr, instance, nullptr);
     std::vector<ACCEL> keys;
-    // The dialog manager's Tab order is the window order; a control with no
-    // visible caption is named, for screen readers, by a hidden label just
-    // before it.
+    // The dialog manager's Tab order is the window order.
     std::vector<std::pair<int, HWND>> order;
     for (std::size_t row = 0; row < std::size(design::controls); ++row) {
         const Control &c = design::controls[row];
@@ -312,13 +310,16 @@ HACCEL createControls(HINSTANCE instance)
             exStyle = WS_EX_CLIENTEDGE;
             break;
         }
-        const bool captioned = c.kind == Kind::Button || c.kind == Kind::Label;
-        if (!captioned && !c.accessibleName.empty()) {
+        // Windows names a control by its text: a button or a label by its
+        // caption, the panel, which draws no text, by its name; a text box
+        // by the label just before it in the window order, here a hidden one.
+        const std::string_view text = c.kind == Kind::PicturePanel ? c.accessibleName : c.caption;
+        if (c.kind == Kind::TextBox) {
             HWND name = CreateWindowExW(0, WC_STATICW, wide(c.accessibleName).c_str(), WS_CHILD, 0, 0, 0, 0,
                                         fore.window, nullptr, instance, nullptr);
             order.emplace_back(c.tabIndex, name);
         }
-        HWND control = CreateWindowExW(exStyle, kind, wide(c.caption).c_str(), style, 0, 0, 0, 0, fore.window,
+        HWND control = CreateWindowExW(exStyle, kind, wide(text).c_str(), style, 0, 0, 0, 0, fore.window,
                                        HMENU(INT_PTR(firstControlId + int(row))), instance, nullptr);
         fore.controls[row] = control;
         order.emplace_back(c.tabIndex, control);

@@ -1,0 +1,88 @@
+// Looks at a running program's window from another process, as a screen
+// reader or a window inspector does, and prints what it finds.
+//   inspect TITLE frame   the window's frame and its inner size
+//   inspect TITLE focus   the accessible name of the control with the focus
+
+#include <windows.h>
+#include <oleacc.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void print(std::wstring_view text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), size, nullptr, nullptr);
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+std::wstring accessibleName(HWND control)
+{
+    IAccessible *accessible = nullptr;
+    HRESULT hr = AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible),
+                                          reinterpret_cast<void **>(&accessible));
+    if (FAILED(hr)) {
+        wchar_t c[100]; GetClassNameW(control, c, 100);
+        return L"<no accessible object>" + std::to_wstring(hr) + c;
+    }
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    std::wstring result = L"<no name>";
+    if (accessible->get_accName(self, &name) == S_OK && name)
+        result.assign(name, SysStringLen(name));
+    SysFreeString(name);
+    accessible->Release();
+    return result;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t *argv[])
+{
+    if (argc != 3)
+        return 2;
+    HWND window = FindWindowW(nullptr, argv[1]);
+    if (!window) {
+        std::fputs("no such window\n", stdout);
+        return 1;
+    }
+    const std::wstring_view what = argv[2];
+    if (what == L"frame") {
+        const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE), ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
+        RECT inner;
+        GetClientRect(window, &inner);
+        std::wstring frame = std::to_wstring(inner.right) + L"x" + std::to_wstring(inner.bottom);
+        for (auto [set, name] : {std::pair{(ex & WS_EX_TOOLWINDOW) != 0, L" tool"},
+                                 std::pair{(style & WS_CAPTION) == WS_CAPTION, L" caption"},
+                                 std::pair{(style & WS_SYSMENU) != 0, L" close"},
+                                 std::pair{(style & WS_THICKFRAME) != 0, L" resizable"},
+                                 std::pair{(style & WS_MINIMIZEBOX) != 0, L" minimize"},
+                                 std::pair{(style & WS_MAXIMIZEBOX) != 0, L" maximize"},
+                                 std::pair{(ex & WS_EX_APPWINDOW) != 0, L" taskbar"}})
+            if (set)
+                frame += name;
+        print(frame);
+        return 0;
+    }
+    if (what == L"focus") {
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof thread;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) || !thread.hwndFocus) {
+            std::fputs("no focus\n", stdout);
+            return 1;
+        }
+        CoInitialize(nullptr);
+        print(accessibleName(thread.hwndFocus));
+        CoUninitialize();
+        return 0;
+    }
+    return 2;
+}
