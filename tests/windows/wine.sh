@@ -7,6 +7,13 @@ wine=/usr/lib/wine/wine64 # where Debian's wine64 package puts it, outside PATH
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -f -p >"$work/wineserver.log" 2>&1 &
 pids+=($!)
+# Wine's own services (explorer, winedevice, …) belong to this server; they
+# end with it, before the rest.
+stop_wine() {
+    /usr/lib/wine/wineserver -k 2>/dev/null
+    stop_all
+}
+trap stop_wine EXIT
 if [[ ! -e $WINEPREFIX/created ]]; then
     "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { echo "could not make the Wine prefix"; cat "$work/wineboot.log"; exit 1; }
     # Wine's own caption and dialog face has no Chinese letters; a Song face
