@@ -77,6 +77,19 @@ key ctrl+Home ctrl+shift+End
 xdotool type --delay 20 'by hand'
 check "a hand-edited output box is copied" "by hand" "$(copy_output "by hand")"
 
+# --- a clipboard that another program holds open ------------------------------------
+coproc holder { "$wine" "$inspect" - hold; }
+pids+=("$holder_PID")
+read -r _ <&"${holder[0]}"
+click 268 120
+until_true 20 eval 'look message >"$work/message"'
+check "copying while another program holds the clipboard tells the user so, in Chinese" "复制失败" \
+    "$(head -c 12 "$work/message")"
+key Return
+echo >&"${holder[1]}"
+check "after the failure the program goes on, both texts stay, and the copy works again" "by hand" \
+    "$(copy_output "by hand")"
+
 # --- a 100,000-character paste -----------------------------------------------------
 long_in=$(printf 'Abc天%.0s' $(seq 25000))
 long_out=$(printf 'vst天%.0s' $(seq 25000))

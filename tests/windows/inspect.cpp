@@ -2,6 +2,8 @@
 // reader or a window inspector does, and prints what it finds.
 //   inspect TITLE frame   the window's frame and its inner size
 //   inspect TITLE focus   the accessible name of the control with the focus
+//   inspect TITLE message the text of the message box the window shows
+//   inspect - hold        holds the clipboard open until a line comes on input
 
 #include <windows.h>
 #include <oleacc.h>
@@ -24,12 +26,9 @@ void print(std::wstring_view text)
 std::wstring accessibleName(HWND control)
 {
     IAccessible *accessible = nullptr;
-    HRESULT hr = AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible),
-                                          reinterpret_cast<void **>(&accessible));
-    if (FAILED(hr)) {
-        wchar_t c[100]; GetClassNameW(control, c, 100);
-        return L"<no accessible object>" + std::to_wstring(hr) + c;
-    }
+    if (FAILED(AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible),
+                                          reinterpret_cast<void **>(&accessible))))
+        return L"<no accessible object>";
     VARIANT self;
     VariantInit(&self);
     self.vt = VT_I4;
@@ -49,12 +48,21 @@ int wmain(int argc, wchar_t *argv[])
 {
     if (argc != 3)
         return 2;
+    const std::wstring_view what = argv[2];
+    if (what == L"hold") {
+        if (!OpenClipboard(nullptr))
+            return 1;
+        std::puts("held");
+        std::fflush(stdout);
+        std::getchar();
+        CloseClipboard();
+        return 0;
+    }
     HWND window = FindWindowW(nullptr, argv[1]);
     if (!window) {
         std::fputs("no such window\n", stdout);
         return 1;
     }
-    const std::wstring_view what = argv[2];
     if (what == L"frame") {
         const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE), ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
         RECT inner;
@@ -70,6 +78,18 @@ int wmain(int argc, wchar_t *argv[])
             if (set)
                 frame += name;
         print(frame);
+        return 0;
+    }
+    if (what == L"message") {
+        // A message box is a dialog of its own, titled as its owner; its text
+        // is the static control 0xFFFF.
+        HWND box = FindWindowW(L"#32770", argv[1]);
+        wchar_t text[1024] = L"";
+        if (!box || !GetDlgItemTextW(box, 0xFFFF, text, int(std::size(text)))) {
+            std::fputs("no message\n", stdout);
+            return 1;
+        }
+        print(text);
         return 0;
     }
     if (what == L"focus") {
