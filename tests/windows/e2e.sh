@@ -63,6 +63,12 @@ for row in json.load(open(sys.argv[1])):
         sys.stdout.write("\0".join([row["name"], row["text"], row["mt"], row["tm"]]) + "\0")
 ' "$here/../data/translation-cases.json")
 
+# More lines than the input box shows: none is cut.
+offer "$(printf 'Line %d\n' $(seq 12))"
+paste_into_input
+click $mt_x 120
+check "a twelve-line paste is kept whole" "$(printf 'gdez %d\n' $(seq 12))" "$(copy_output "$(printf 'gdez %d\n' $(seq 12))")"
+
 # --- Alt keys ----------------------------------------------------------------------
 offer 'abc'
 paste_into_input
