@@ -15,8 +15,12 @@ title='澜岳语言互译器'
 look() { "$wine" "$inspect" "$title" "$1" | tr -d '\r'; }
 # Replaces txtIn's text with the clipboard's, as a user pastes.
 paste_into_input() { click 200 64; key ctrl+Home ctrl+shift+End ctrl+v; }
-# Copies txtOut to the clipboard and reads it back from another program.
-copy_output() { click 268 120; wait_clipboard "$1"; }
+# Copies txtOut to the clipboard and reads it back from another program; Wine
+# under load may take a while to hand it on.
+copy_output() { click 268 120; until_true 20 clipboard_is "$1"; clipboard; }
+# Offers a text on the clipboard, and waits until Windows programs see it.
+windows_clipboard_is() { [[ "$("$wine" "$inspect" - clipboard | tr -d '\r')" == "$1" ]]; }
+offer_to_windows() { offer "$1"; until_true 20 windows_clipboard_is "$1"; }
 mt_x=420 tm_x=104
 
 # --- start: frame, title, size, focus, start-up text, Tab cycle -------------------
@@ -50,7 +54,7 @@ check "txtIn starts with the start-up text" "XiNan DianXin RanShao Zhi Di LiaoCh
 # Every shared case that the clipboard can carry: not the empty text (nothing
 # to paste), not a NUL.
 while IFS= read -r -d '' name && IFS= read -r -d '' text && IFS= read -r -d '' mt && IFS= read -r -d '' tm; do
-    offer "$text"
+    offer_to_windows "$text"
     paste_into_input
     click $mt_x 120
     check "$name, Demon to Heaven" "$mt" "$(copy_output "$mt")"
@@ -64,18 +68,28 @@ for row in json.load(open(sys.argv[1])):
 ' "$here/../data/translation-cases.json")
 
 # More lines than the input box shows: none is cut.
-offer "$(printf 'Line %d\n' $(seq 12))"
+offer_to_windows "$(printf 'Line %d\n' $(seq 12))"
 paste_into_input
 click $mt_x 120
 check "a twelve-line paste is kept whole" "$(printf 'gdez %d\n' $(seq 12))" "$(copy_output "$(printf 'gdez %d\n' $(seq 12))")"
 
 # --- Alt keys ----------------------------------------------------------------------
-offer 'abc'
+offer_to_windows 'abc'
 paste_into_input
 key alt+m alt+c
 check "Alt+M translates Demon to Heaven, Alt+C copies" "vst" "$(wait_clipboard "vst")"
 key alt+t alt+c
 check "Alt+T translates Heaven to Demon" "svu" "$(wait_clipboard "svu")"
+
+tooltip() { # X Y: the tooltip of the button there, once the pointer rests on it
+    xdotool mousemove --window "$window" $(($1 + inner_x)) $(($2 + inner_y))
+    until_true 10 eval 'look tooltip >"$work/tooltip"'
+    cat "$work/tooltip"
+    xdotool mousemove --window "$window" $((260 + inner_x)) $((360 + inner_y))
+}
+check "cmdMT's tooltip tells what it does and its key" "把输入框中的魔族语译成天族语，放进输出框（Alt+M）" "$(tooltip $mt_x 120)"
+check "cmdTM's tooltip ends with its key" "（Alt+T）" "$(tooltip $tm_x 120 | grep -o '（Alt+T）')"
+check "cmdCopy's tooltip ends with its key" "（Alt+C）" "$(tooltip 268 120 | grep -o '（Alt+C）')"
 
 # --- a hand-edited output box is copied as it stands -------------------------------
 click 200 240
@@ -99,7 +113,7 @@ check "after the failure the program goes on, both texts stay, and the copy work
 # --- a 100,000-character paste -----------------------------------------------------
 long_in=$(printf 'Abc天%.0s' $(seq 25000))
 long_out=$(printf 'vst天%.0s' $(seq 25000))
-offer "$long_in"
+offer_to_windows "$long_in"
 paste_into_input
 click $mt_x 120
 copy_output "$long_out" >"$work/long"

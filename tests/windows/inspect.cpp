@@ -3,7 +3,9 @@
 //   inspect TITLE frame   the window's frame and its inner size
 //   inspect TITLE focus   the accessible name of the control with the focus
 //   inspect TITLE message the text of the message box the window shows
+//   inspect TITLE tooltip the text of the tooltip on show
 //   inspect - hold        holds the clipboard open until a line comes on input
+//   inspect - clipboard   the text on the clipboard, as Windows programs see it
 
 #include <windows.h>
 #include <oleacc.h>
@@ -58,6 +60,20 @@ int wmain(int argc, wchar_t *argv[])
         CloseClipboard();
         return 0;
     }
+    if (what == L"clipboard") {
+        bool found = false;
+        if (OpenClipboard(nullptr)) {
+            if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                if (auto *text = static_cast<const wchar_t *>(GlobalLock(data))) {
+                    print(text);
+                    found = true;
+                    GlobalUnlock(data);
+                }
+            }
+            CloseClipboard();
+        }
+        return found ? 0 : 1;
+    }
     HWND window = FindWindowW(nullptr, argv[1]);
     if (!window) {
         std::fputs("no such window\n", stdout);
@@ -87,6 +103,41 @@ int wmain(int argc, wchar_t *argv[])
         wchar_t text[1024] = L"";
         if (!box || !GetDlgItemTextW(box, 0xFFFF, text, int(std::size(text)))) {
             std::fputs("no message\n", stdout);
+            return 1;
+        }
+        print(text);
+        return 0;
+    }
+    if (what == L"tooltip") {
+        // The program's own tooltip on show, among the desktop's windows. Its
+        // class is looked for by name: with common controls 6 the class
+        // itself is of another version than an inspector's.
+        struct Search
+        {
+            DWORD process;
+            HWND tip;
+        } search{0, nullptr};
+        GetWindowThreadProcessId(window, &search.process);
+        EnumWindows(
+            [](HWND candidate, LPARAM data) -> BOOL {
+                auto &search = *reinterpret_cast<Search *>(data);
+                DWORD process = 0;
+                GetWindowThreadProcessId(candidate, &process);
+                wchar_t name[64] = L"";
+                GetClassNameW(candidate, name, int(std::size(name)));
+                if (process != search.process || std::wstring_view(name) != L"tooltips_class32"
+                    || !IsWindowVisible(candidate))
+                    return TRUE;
+                search.tip = candidate;
+                return FALSE;
+            },
+            LPARAM(&search));
+        HWND tip = search.tip;
+        wchar_t text[1024] = L"";
+        // Sent, not GetWindowText: that reads another program's window's
+        // title, which a tooltip does not keep.
+        if (!tip || !SendMessageW(tip, WM_GETTEXT, std::size(text), LPARAM(text))) {
+            std::fputs("no tooltip\n", stdout);
             return 1;
         }
         print(text);
