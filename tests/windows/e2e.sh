@@ -23,7 +23,11 @@ windows_clipboard_is() { [[ "$("$wine" "$inspect" - clipboard | tr -d '\r')" == 
 offer_to_windows() { offer "$1"; until_true 20 windows_clipboard_is "$1"; }
 mt_x=420 tm_x=104
 
+# The screen's density, as Windows' display settings set it.
+set_dpi() { "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null; }
+
 # --- start: frame, title, size, focus, start-up text, Tab cycle -------------------
+set_dpi 96
 start_windows_program "$program"
 # Wine draws a tool window's frame itself, around the inner area.
 read -r width height < <(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\)/\1 \2/p')
@@ -129,5 +133,13 @@ check "a picture click changes no text and the program goes on" "running, unchan
 # --- closing -----------------------------------------------------------------------
 close_windows_program
 check "closing the window through the window manager ends the program with status 0" 0 "$status"
+
+# --- a denser screen: 144 dpi, one and a half times ----------------------------------
+set_dpi 144
+start_windows_program "$program"
+check "at 144 dpi the inner area is 1.5 times as large" "777x548 tool caption close resizable" "$(look frame)"
+import -window "$window" "$artifacts/e2e-wine-window-144dpi.png"
+close_windows_program
+set_dpi 96
 
 finish
