@@ -123,8 +123,11 @@ void sizeWindow(UINT dpi)
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The background picture, a JPEG among the program's resources, decoded by
-// the system's own picture loader.
+// The part of the background picture that the panel shows, a JPEG among the
+// program's resources, decoded by the system's own picture loader. Its
+// top-left corner is that many pixels into the whole picture.
+constexpr int shownLeft = LANYUE_SHOWN_LEFT, shownTop = LANYUE_SHOWN_TOP;
+
 void loadPicture()
 {
     HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(LANYUE_BACKGROUND), RT_RCDATA);
@@ -151,7 +154,8 @@ void loadPicture()
 }
 
 // Picture1 paints Image1, the picture at its natural size and offset, which
-// its sunken border and inner area clip.
+// its sunken border and inner area clip; of the picture, only the part that
+// shows is at hand.
 LRESULT CALLBACK picturePanel(HWND panel, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -164,9 +168,11 @@ LRESULT CALLBACK picturePanel(HWND panel, UINT message, WPARAM wParam, LPARAM lP
             HGDIOBJ before = SelectObject(source, fore.bitmap);
             SetStretchBltMode(target, HALFTONE);
             const Control &image = *fore.image;
-            StretchBlt(target, pixels(image.left, fore.dpi), pixels(image.top, fore.dpi),
-                       pixels(image.width, fore.dpi), pixels(image.height, fore.dpi), source, 0, 0,
-                       fore.bitmapSize.cx, fore.bitmapSize.cy, SRCCOPY);
+            const int twips = design::twipsPerPixel;
+            StretchBlt(target, pixels(image.left + shownLeft * twips, fore.dpi),
+                       pixels(image.top + shownTop * twips, fore.dpi), pixels(fore.bitmapSize.cx * twips, fore.dpi),
+                       pixels(fore.bitmapSize.cy * twips, fore.dpi), source, 0, 0, fore.bitmapSize.cx,
+                       fore.bitmapSize.cy, SRCCOPY);
             SelectObject(source, before);
             DeleteDC(source);
         } else {
