@@ -10,6 +10,8 @@ stop_all() {
     rm -rf "$work"
 }
 trap stop_all EXIT
+# Stopped from outside (a time-out), the test still stops what it started.
+trap 'exit 1' TERM INT
 
 source "$(dirname "${BASH_SOURCE[0]}")/check.sh"
 
