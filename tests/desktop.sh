@@ -1,0 +1,81 @@
+# Sourced by the end-to-end tests: an X server and a window manager of the
+# test's own, and a user's hands (xdotool) and clipboard (xclip) on them.
+# What is started here, or added to pids, is stopped by process id at the end.
+work=$(mktemp -d)
+
+pids=()
+stop_all() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap stop_all EXIT
+# Stopped from outside (a time-out), the test still stops what it started.
+trap 'exit 1' TERM INT
+
+source "$(dirname "${BASH_SOURCE[0]}")/check.sh"
+
+# until SECONDS COMMAND...: polls a command until it succeeds.
+until_true() {
+    local deadline=$((SECONDS + $1)); shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+# An X server on a free display, which it picks and reports itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+until_true 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR=$work
+
+# The window managers a frame is checked under; a test runs under openbox
+# unless it changes to another.
+wm=
+start_wm() { # NAME
+    case $1 in
+    openbox) XDG_CONFIG_HOME=$work openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+    xfwm4) XDG_CONFIG_HOME=$work xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
+    metacity) GSETTINGS_BACKEND=memory metacity --sm-disable >"$work/wm.log" 2>&1 & ;;
+    esac
+    wm=$!
+    pids+=("$wm")
+    until_true 10 wm_is "$1" || { echo "$1 did not start"; cat "$work/wm.log"; exit 1; }
+}
+# The window manager's check window names it; the root's pointer to that
+# window outlives the window manager.
+wm_is() { # NAME
+    local check_window
+    check_window=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# //p')
+    [[ -n "$check_window" ]] && xprop -id "$check_window" -notype _NET_WM_NAME 2>/dev/null | grep -qi "\"$1\""
+}
+stop_wm() {
+    kill "$wm"; wait "$wm" 2>/dev/null
+}
+start_wm openbox
+
+# Clicks at a pixel of the inner area of $window, whose X window begins
+# $inner_x, $inner_y pixels left of and above it where the program draws its
+# own frame.
+inner_x=0 inner_y=0
+click() { xdotool mousemove --window "$window" $(($1 + inner_x)) $(($2 + inner_y)) click 1; }
+key() { xdotool key --clearmodifiers "$@"; }
+
+# The clipboard as another program reads it, after the program has had time to
+# answer; prints a marker when nobody offers a text.
+# A reader gives up after a while: a transfer cut off by a change of owner
+# would otherwise leave it waiting for ever.
+read_clipboard() { timeout 20 xclip -selection clipboard -o -t "${1:-UTF8_STRING}" 2>/dev/null; }
+clipboard() { read_clipboard || printf '<no text offered>'; }
+clipboard_is() { [[ "$(read_clipboard)" == "$1" ]]; }
+wait_clipboard() { until_true 5 clipboard_is "$1"; clipboard; }
+# Puts a text on the clipboard from another program, which holds it until the
+# clipboard is taken over.
+offer() {
+    printf %s "$1" | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
+    pids+=($!)
+    until_true 5 clipboard_is "$1"
+}
