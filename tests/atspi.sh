@@ -7,30 +7,7 @@ set -uo pipefail
 program=$1
 artifacts=$2
 mkdir -p "$artifacts"
-work=$(mktemp -d)
-
-pids=()
-stop_all() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap stop_all EXIT
-
-until_true() { # SECONDS COMMAND...
-    local deadline=$((SECONDS + $1)); shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-until_true 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR=$work
+source "$(dirname "$0")/desktop.sh"
 
 # The session bus, on which the accessibility bus's launcher answers; the
 # launcher starts that bus, and the bus the registry, as a desktop session does.
@@ -41,11 +18,6 @@ DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
 export DBUS_SESSION_BUS_ADDRESS
 /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 2>"$work/a11y.log" &
 pids+=($!)
-
-XDG_CONFIG_HOME=$work openbox --sm-disable >"$work/wm.log" 2>&1 &
-pids+=($!)
-until_true 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
-    || { echo "the window manager did not start"; exit 1; }
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/program.log" 2>&1 &
 app=$!

@@ -1,36 +1,6 @@
 # Sourced by the end-to-end tests: an X server and a window manager of the
 # test's own, and a user's hands (xdotool) and clipboard (xclip) on them.
-# What is started here, or added to pids, is stopped by process id at the end.
-work=$(mktemp -d)
-
-pids=()
-stop_all() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap stop_all EXIT
-# Stopped from outside (a time-out), the test still stops what it started.
-trap 'exit 1' TERM INT
-
-source "$(dirname "${BASH_SOURCE[0]}")/check.sh"
-
-# until SECONDS COMMAND...: polls a command until it succeeds.
-until_true() {
-    local deadline=$((SECONDS + $1)); shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
-
-# An X server on a free display, which it picks and reports itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-until_true 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR=$work
+source "$(dirname "${BASH_SOURCE[0]}")/xserver.sh"
 
 # The window managers a frame is checked under; a test runs under openbox
 # unless it changes to another.

@@ -8,30 +8,7 @@ set -uo pipefail
 program=$1
 artifacts=$2
 mkdir -p "$artifacts"
-work=$(mktemp -d)
-
-pids=()
-stop_all() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap stop_all EXIT
-
-source "$(dirname "$0")/check.sh"
-
-until_true() { # SECONDS COMMAND...
-    local deadline=$((SECONDS + $1)); shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-until_true 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+source "$(dirname "$0")/xserver.sh"
 
 # A private runtime folder, as the login manager gives each user; no panel, and
 # a plain background, so that the program's window is all there is to see.

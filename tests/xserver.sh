@@ -1,0 +1,33 @@
+# Sourced by the tests that need an X server: one of the test's own, on a
+# free display. What is started here, or added to pids, is stopped by process
+# id at the end.
+work=$(mktemp -d)
+
+pids=()
+stop_all() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap stop_all EXIT
+# Stopped from outside (a time-out), the test still stops what it started.
+trap 'exit 1' TERM INT
+
+source "$(dirname "${BASH_SOURCE[0]}")/check.sh"
+
+# until SECONDS COMMAND...: polls a command until it succeeds.
+until_true() {
+    local deadline=$((SECONDS + $1)); shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+# An X server on a free display, which it picks and reports itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+until_true 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR=$work
