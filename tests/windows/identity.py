@@ -3,6 +3,7 @@ version block, icon group and manifest, and that it needs no library beyond
 Windows' own.
     identity.py PROGRAM"""
 import os
+import struct
 import sys
 
 import pefile
@@ -53,6 +54,12 @@ check("file and product version 1.0.0.0",
 
 resources = {t.id: [e.id for e in t.directory.entries] for t in pe.DIRECTORY_ENTRY_RESOURCE.entries}
 check("icon group 1", [1], resources.get(pefile.RESOURCE_TYPE["RT_GROUP_ICON"]))
+check("its image, icon 30001", [30001], resources.get(pefile.RESOURCE_TYPE["RT_ICON"]))
+group = next(e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries if e.id == pefile.RESOURCE_TYPE["RT_GROUP_ICON"])
+entry = group.directory.entries[0].directory.entries[0].data.struct
+width, height, colours, _, planes, bits, _, image = struct.unpack_from(
+    "<BBBBHHIH", pe.get_data(entry.OffsetToData, entry.Size), 6)
+check("group 1 lists icon 30001, 16 x 16 with 256 colours", (16, 16, 8, 30001), (width, height, bits, image))
 
 manifest = next(e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries if e.id == pefile.RESOURCE_TYPE["RT_MANIFEST"])
 entry = manifest.directory.entries[0].directory.entries[0].data.struct
