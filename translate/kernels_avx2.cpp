@@ -165,8 +165,12 @@ LANYUE_TARGET_AVX2 std::size_t translateUtf16Avx2(const Utf16Tables &tables, cha
         // takes the change its packed byte took.
         const __m256i bytes = _mm256_packus_epi16(first, second);
         const __m256i change = _mm256_sub_epi8(letters.translate(bytes), bytes);
-        _mm256_storeu_si256(at, _mm256_add_epi8(first, _mm256_unpacklo_epi8(change, _mm256_setzero_si256())));
-        _mm256_storeu_si256(at + 1, _mm256_add_epi8(second, _mm256_unpackhi_epi8(change, _mm256_setzero_si256())));
+        // Text without letters, as most of Chinese text is, is not written back.
+        if (!_mm256_testz_si256(change, change)) {
+            _mm256_storeu_si256(at, _mm256_add_epi8(first, _mm256_unpacklo_epi8(change, _mm256_setzero_si256())));
+            _mm256_storeu_si256(at + 1,
+                                _mm256_add_epi8(second, _mm256_unpackhi_epi8(change, _mm256_setzero_si256())));
+        }
         i += 32;
     }
     return i;
