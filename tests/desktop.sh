@@ -49,3 +49,24 @@ offer() {
     pids+=($!)
     until_true 5 clipboard_is "$1"
 }
+
+# Checks that both windows' tests make, through the test's own
+# paste_into_input, copy_output and $mt_x, and OFFER, which puts another
+# program's text where the program can paste it: a 100,000-character paste
+# translated and copied whole, then clicks on the picture that change nothing.
+long_paste_and_picture_checks() { # OFFER
+    local long_in long_out
+    long_in=$(printf 'Abc天%.0s' $(seq 25000))
+    long_out=$(printf 'vst天%.0s' $(seq 25000))
+    "$1" "$long_in"
+    paste_into_input
+    click $mt_x 120
+    copy_output "$long_out" >"$work/long"
+    check "a 100,000-character paste is translated and copied whole" "$long_out" "$(cat "$work/long")"
+
+    click 10 200
+    click 500 340
+    copy_output "$long_out" >/dev/null
+    check "a picture click changes no text and the program goes on" "running, unchanged" \
+        "$(kill -0 "$app" 2>/dev/null && [[ "$(clipboard)" == "$long_out" ]] && echo "running, unchanged")"
+}

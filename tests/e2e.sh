@@ -120,20 +120,8 @@ gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, Gtk
 sys.stdout.write(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text() or "<no text>")' 2>&1)"
 
-long_in=$(printf 'Abc天%.0s' $(seq 25000))
-long_out=$(printf 'vst天%.0s' $(seq 25000))
-offer "$long_in"
-paste_into_input
-click $mt_x 120
-copy_output "$long_out" >"$work/long"
-check "a 100,000-character paste is translated and copied whole" "$long_out" "$(cat "$work/long")"
-
-# --- picture click -----------------------------------------------------------------
-click 10 200
-click 500 340
-copy_output "$long_out" >/dev/null
-check "a picture click changes no text and the program goes on" "running, unchanged" \
-    "$(kill -0 "$app" 2>/dev/null && [[ "$(clipboard)" == "$long_out" ]] && echo "running, unchanged")"
+# --- a 100,000-character paste, a picture click --------------------------------
+long_paste_and_picture_checks offer
 
 # --- a 10 MB paste ---------------------------------------------------------------------
 # Nothing is cut, and the window stays responsive enough to go on and to close.

@@ -114,21 +114,8 @@ echo >&"${holder[1]}"
 check "after the failure the program goes on, both texts stay, and the copy works again" "by hand" \
     "$(copy_output "by hand")"
 
-# --- a 100,000-character paste -----------------------------------------------------
-long_in=$(printf 'Abc天%.0s' $(seq 25000))
-long_out=$(printf 'vst天%.0s' $(seq 25000))
-offer_to_windows "$long_in"
-paste_into_input
-click $mt_x 120
-copy_output "$long_out" >"$work/long"
-check "a 100,000-character paste is translated and copied whole" "$long_out" "$(cat "$work/long")"
-
-# --- picture click -----------------------------------------------------------------
-click 10 200
-click 500 340
-copy_output "$long_out" >/dev/null
-check "a picture click changes no text and the program goes on" "running, unchanged" \
-    "$(kill -0 "$app" 2>/dev/null && [[ "$(clipboard)" == "$long_out" ]] && echo "running, unchanged")"
+# --- a 100,000-character paste, a picture click --------------------------------
+long_paste_and_picture_checks offer_to_windows
 
 # --- closing -----------------------------------------------------------------------
 close_windows_program
