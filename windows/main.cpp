@@ -124,9 +124,7 @@ void sizeWindow(UINT dpi)
 }
 
 // The part of the background picture that the panel shows, a JPEG among the
-// program's resources, decoded by the system's own picture loader. Its
-// top-left corner is that many pixels into the whole picture.
-constexpr int shownLeft = LANYUE_SHOWN_LEFT, shownTop = LANYUE_SHOWN_TOP;
+// program's resources, decoded by the system's own picture loader.
 
 void loadPicture()
 {
@@ -167,10 +165,11 @@ LRESULT CALLBACK picturePanel(HWND panel, UINT message, WPARAM wParam, LPARAM lP
         if (HDC source = fore.bitmap ? CreateCompatibleDC(target) : nullptr) {
             HGDIOBJ before = SelectObject(source, fore.bitmap);
             SetStretchBltMode(target, HALFTONE);
+            // The part begins where Image1 meets the panel's inner area.
             const Control &image = *fore.image;
             const int twips = design::twipsPerPixel;
-            StretchBlt(target, pixels(image.left + shownLeft * twips, fore.dpi),
-                       pixels(image.top + shownTop * twips, fore.dpi), pixels(fore.bitmapSize.cx * twips, fore.dpi),
+            StretchBlt(target, pixels(std::max(image.left, 0), fore.dpi),
+                       pixels(std::max(image.top, 0), fore.dpi), pixels(fore.bitmapSize.cx * twips, fore.dpi),
                        pixels(fore.bitmapSize.cy * twips, fore.dpi), source, 0, 0, fore.bitmapSize.cx,
                        fore.bitmapSize.cy, SRCCOPY);
             SelectObject(source, before);
