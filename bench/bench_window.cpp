@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include "fore.h"
+#include "textbox.h"
 
 namespace {
 
@@ -15,12 +15,12 @@ struct Window
     Window()
     {
         window.show();
-        txtIn = window.findChild<QLineEdit *>(QStringLiteral("txtIn"));
-        txtOut = window.findChild<QLineEdit *>(QStringLiteral("txtOut"));
+        txtIn = window.findChild<lanyue::TextBox *>(QStringLiteral("txtIn"));
+        txtOut = window.findChild<lanyue::TextBox *>(QStringLiteral("txtOut"));
         cmdMT = window.findChild<QPushButton *>(QStringLiteral("cmdMT"));
     }
     lanyue::fore window;
-    QLineEdit *txtIn, *txtOut;
+    lanyue::TextBox *txtIn, *txtOut;
     QPushButton *cmdMT;
 };
 

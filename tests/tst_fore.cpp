@@ -3,7 +3,6 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -14,6 +13,7 @@
 #include <QTimer>
 
 #include "fore.h"
+#include "textbox.h"
 #include "translation_cases.h"
 
 using namespace Qt::StringLiterals;
@@ -37,7 +37,6 @@ private slots:
     void clickTranslates_data();
     void clickTranslates();
     void translatesLongTextWhole();
-    void cursorStaysStillOverLongTexts();
     void copy_data();
     void copy();
     void refusedCopyIsReportedAndLosesNothing();
@@ -113,8 +112,8 @@ void TestFore::controls_data()
     QTest::addColumn<int>("points");
 
     // Pixels at 96 dpi; Image1 is measured from Picture1's inner area.
-    QTest::newRow("txtIn") << "txtIn"_ba << "QLineEdit"_ba << QRect(40, 40, 441, 49) << QString() << 9;
-    QTest::newRow("txtOut") << "txtOut"_ba << "QLineEdit"_ba << QRect(40, 168, 441, 145) << QString() << 9;
+    QTest::newRow("txtIn") << "txtIn"_ba << "lanyue::TextBox"_ba << QRect(40, 40, 441, 49) << QString() << 9;
+    QTest::newRow("txtOut") << "txtOut"_ba << "lanyue::TextBox"_ba << QRect(40, 168, 441, 145) << QString() << 9;
     QTest::newRow("cmdTM") << "cmdTM"_ba << "QPushButton"_ba << QRect(40, 104, 129, 33) << u"天族-->魔族"_s << 15;
     QTest::newRow("cmdCopy") << "cmdCopy"_ba << "QPushButton"_ba << QRect(232, 104, 73, 33) << u"复制"_s << 15;
     QTest::newRow("cmdMT") << "cmdMT"_ba << "QPushButton"_ba << QRect(360, 104, 121, 33) << u"魔族-->天族"_s << 15;
@@ -222,8 +221,8 @@ void TestFore::resizeMovesNothing()
 
 void TestFore::startsWithStartupText()
 {
-    QCOMPARE(control<QLineEdit>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
-    QCOMPARE(control<QLineEdit>("txtOut")->text(), QString());
+    QCOMPARE(control<lanyue::TextBox>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
+    QCOMPARE(control<lanyue::TextBox>("txtOut")->text(), QString());
 }
 
 void TestFore::clickTranslates_data()
@@ -246,8 +245,8 @@ void TestFore::clickTranslates()
     QFETCH(QByteArray, button);
     QFETCH(QString, output);
 
-    auto *txtIn = control<QLineEdit>("txtIn");
-    auto *txtOut = control<QLineEdit>("txtOut");
+    auto *txtIn = control<lanyue::TextBox>("txtIn");
+    auto *txtOut = control<lanyue::TextBox>("txtOut");
     txtOut->setText(u"earlier output"_s);
     txtIn->setText(input);
     // Twice: each click translates the input afresh, and the input never changes.
@@ -262,30 +261,11 @@ void TestFore::translatesLongTextWhole()
 {
     // A line edit's default limit is 32,767 characters; nothing may be cut.
     const QString input = u"Abc天"_s.repeated(25'000);
-    auto *txtIn = control<QLineEdit>("txtIn");
+    auto *txtIn = control<lanyue::TextBox>("txtIn");
     txtIn->setText(input);
     QCOMPARE(txtIn->text().size(), 100'000);
     QTest::mouseClick(control("cmdMT"), Qt::LeftButton);
-    QCOMPARE(control<QLineEdit>("txtOut")->text(), u"vst天"_s.repeated(25'000));
-}
-
-// A blink lays out the whole line again: over megabytes that kept a core busy.
-void TestFore::cursorStaysStillOverLongTexts()
-{
-    const int usual = QApplication::cursorFlashTime();
-    QVERIFY(usual > 0);
-    auto *txtIn = control<QLineEdit>("txtIn");
-    auto *txtOut = control<QLineEdit>("txtOut");
-    txtIn->setText(u"Abc天"_s.repeated(25'000));
-    QCOMPARE(QApplication::cursorFlashTime(), 0);
-    QTest::mouseClick(control("cmdMT"), Qt::LeftButton);
-    txtIn->clear();
-    QCOMPARE(QApplication::cursorFlashTime(), 0); // the output is as long
-    txtOut->setFocus();
-    txtOut->selectAll();
-    QTest::keyClick(txtOut, Qt::Key_Backspace);
-    QCOMPARE(txtOut->text(), QString());
-    QCOMPARE(QApplication::cursorFlashTime(), usual);
+    QCOMPARE(control<lanyue::TextBox>("txtOut")->text(), u"vst天"_s.repeated(25'000));
 }
 
 void TestFore::copy_data()
@@ -302,7 +282,7 @@ void TestFore::copy()
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(u"left on the clipboard before"_s);
 
-    control<QLineEdit>("txtOut")->setText(output);
+    control<lanyue::TextBox>("txtOut")->setText(output);
     QTest::mouseClick(control("cmdCopy"), Qt::LeftButton);
 
     const QMimeData *held = clipboard->mimeData();
@@ -310,8 +290,8 @@ void TestFore::copy()
     QCOMPARE(held->text(), output);
     QCOMPARE(held->formats(), (QStringList{u"text/plain"_s, u"text/plain;charset=utf-8"_s}));
     QCOMPARE(held->data(u"text/plain;charset=utf-8"_s), output.toUtf8());
-    QCOMPARE(control<QLineEdit>("txtOut")->text(), output);
-    QCOMPARE(control<QLineEdit>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
+    QCOMPARE(control<lanyue::TextBox>("txtOut")->text(), output);
+    QCOMPARE(control<lanyue::TextBox>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
     QVERIFY(!m_window->findChild<QMessageBox *>());
 }
 
@@ -320,7 +300,7 @@ void TestFore::refusedCopyIsReportedAndLosesNothing()
     lanyue::fore window([](const QString &) { return false; });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *txtOut = window.findChild<QLineEdit *>(u"txtOut"_s);
+    auto *txtOut = window.findChild<lanyue::TextBox *>(u"txtOut"_s);
     txtOut->setText(u"keep me"_s);
 
     QTest::mouseClick(window.findChild<QPushButton *>(u"cmdCopy"_s), Qt::LeftButton);
@@ -331,7 +311,7 @@ void TestFore::refusedCopyIsReportedAndLosesNothing()
     QCOMPARE(message->icon(), QMessageBox::Critical);
     QVERIFY2(message->text().startsWith(u"复制失败"_s), qPrintable(message->text()));
     QCOMPARE(txtOut->text(), u"keep me"_s);
-    QCOMPARE(window.findChild<QLineEdit *>(u"txtIn"_s)->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
+    QCOMPARE(window.findChild<lanyue::TextBox *>(u"txtIn"_s)->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
 
     // The window goes on working once the message is closed.
     message->accept();
@@ -343,12 +323,12 @@ void TestFore::refusedCopyIsReportedAndLosesNothing()
 void TestFore::pictureClickChangesNothing()
 {
     QSignalSpy closed(qApp, &QGuiApplication::lastWindowClosed);
-    control<QLineEdit>("txtOut")->setText(u"out"_s);
+    control<lanyue::TextBox>("txtOut")->setText(u"out"_s);
     QTest::mouseClick(control("Image1"), Qt::LeftButton, {}, QPoint(600, 300));
     QVERIFY(m_window->isVisible());
     QCOMPARE(closed.count(), 0);
-    QCOMPARE(control<QLineEdit>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
-    QCOMPARE(control<QLineEdit>("txtOut")->text(), u"out"_s);
+    QCOMPARE(control<lanyue::TextBox>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
+    QCOMPARE(control<lanyue::TextBox>("txtOut")->text(), u"out"_s);
 }
 
 void TestFore::accessibleNames_data()
@@ -450,7 +430,7 @@ void TestFore::textAtTheEndOfABox()
 void TestFore::qtStringsInChinese()
 {
     QStringList entries;
-    const std::unique_ptr<QMenu> menu(control<QLineEdit>("txtIn")->createStandardContextMenu());
+    const std::unique_ptr<QMenu> menu(control<lanyue::TextBox>("txtIn")->createStandardContextMenu());
     for (const QAction *action : menu->actions())
         if (!action->isSeparator())
             entries << action->text().section(u'\t', 0, 0).remove(QRegularExpression(u"\\(&.\\)|&"_s));
@@ -478,12 +458,12 @@ void TestFore::shortcuts()
     QFETCH(QString, clipboard);
 
     QGuiApplication::clipboard()->clear();
-    control<QLineEdit>("txtIn")->setText(u"Abc"_s);
-    control<QLineEdit>("txtOut")->setText(u"before"_s);
+    control<lanyue::TextBox>("txtIn")->setText(u"Abc"_s);
+    control<lanyue::TextBox>("txtOut")->setText(u"before"_s);
     control("txtIn")->setFocus();
     QTest::keyClick(m_window->windowHandle(), key.key(), key.keyboardModifiers());
     // A shortcut presses its button as a click would look: after a moment.
-    QTRY_COMPARE(control<QLineEdit>("txtOut")->text(), output);
+    QTRY_COMPARE(control<lanyue::TextBox>("txtOut")->text(), output);
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), clipboard);
     QCOMPARE(control<QPushButton>("cmdMT")->text(), u"魔族-->天族"_s); // captions stay as they are
 }

@@ -1,9 +1,11 @@
 #include "accessible.h"
 
+#include "textbox.h"
+
 #include <QAccessibleWidget>
-#include <QFontMetrics>
-#include <QLineEdit>
 #include <QVariant>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -11,19 +13,53 @@ namespace lanyue {
 
 namespace {
 
-// A text box as screen readers read it. Qt 6.4's own interface for a line
-// edit asks QAccessibleTextInterface::textAtOffset for the word or sentence at
-// the end of the text, where QTextBoundaryFinder finds no next boundary and
-// the search never ends: the window hangs as soon as a screen reader follows
-// the caret to the end by word. Qt's interface is not exported, so this one
-// stands in for it whole, over QLineEdit's public functions, and answers that
-// one question itself.
+// How much text around an offset is read for the character, word or
+// sentence there: Qt's boundary search reads the whole text it is given,
+// megabytes at each move of the caret in a long text.
+constexpr int boundaryWindow = 2048;
+
+// A part of a box's text, as Qt's boundary search reads it.
+class TextPart : public QAccessibleTextInterface
+{
+public:
+    explicit TextPart(QString text)
+        : m_text(std::move(text))
+    {
+    }
+    QString text(int start, int end) const override { return m_text.mid(start, end - start); }
+    int characterCount() const override { return int(m_text.size()); }
+    // The search asks for nothing else.
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return QString();
+    }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+
+private:
+    QString m_text;
+};
+
+// A text box as screen readers read it. Qt's default answer to a request for
+// the word or sentence at the end of the text never comes:
+// QTextBoundaryFinder finds no next boundary there, and the search in
+// QAccessibleTextInterface::textAtOffset loops for good. That request is
+// answered here as for the last character.
 class AccessibleTextBox : public QAccessibleWidget,
                           public QAccessibleTextInterface,
                           public QAccessibleEditableTextInterface
 {
 public:
-    explicit AccessibleTextBox(QLineEdit *box)
+    explicit AccessibleTextBox(TextBox *box)
         : QAccessibleWidget(box, QAccessible::EditableText)
     {
     }
@@ -42,8 +78,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.editable = !box()->isReadOnly();
-        state.readOnly = box()->isReadOnly();
+        state.editable = true;
         state.selectableText = true;
         return state;
     }
@@ -61,8 +96,8 @@ public:
     {
         *start = *end = 0;
         if (index == 0 && box()->hasSelectedText()) {
-            *start = box()->selectionStart();
-            *end = box()->selectionEnd();
+            *start = int(box()->selectionStart());
+            *end = int(box()->selectionEnd());
         }
     }
     int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
@@ -77,7 +112,7 @@ public:
         if (index == 0)
             box()->setSelection(start, end - start);
     }
-    int cursorPosition() const override { return box()->cursorPosition(); }
+    int cursorPosition() const override { return int(box()->cursorPosition()); }
     void setCursorPosition(int position) override { box()->setCursorPosition(position); }
 
     // The text.
@@ -97,11 +132,11 @@ public:
         if (offset == length && length > 0
             && (boundary == QAccessible::WordBoundary || boundary == QAccessible::SentenceBoundary))
             offset = length - 1;
-        return QAccessibleTextInterface::textAtOffset(offset, boundary, start, end);
+        return around(offset, boundary, start, end, &QAccessibleTextInterface::textAtOffset);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const override
     {
-        QString before = QAccessibleTextInterface::textBeforeOffset(resolved(offset), boundary, start, end);
+        QString before = around(resolved(offset), boundary, start, end, &QAccessibleTextInterface::textBeforeOffset);
         // With nothing before the first word, Qt gives a start of -1 but an
         // end of 0; both are -1 for nothing.
         if (*start < 0)
@@ -110,30 +145,19 @@ public:
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const override
     {
-        return QAccessibleTextInterface::textAfterOffset(resolved(offset), boundary, start, end);
+        return around(resolved(offset), boundary, start, end, &QAccessibleTextInterface::textAfterOffset);
     }
 
-    // Places on the screen. QLineEdit tells where its caret is, not where any
-    // character is: a character's place is measured from the caret, which is
-    // right up to the kerning between the two. The caret's rectangle is
-    // centred on the caret.
+    // Places on the screen, for the part of the line that shows.
     QRect characterRect(int offset) const override
     {
-        const QString character = text(offset, offset + 1);
-        if (character.isEmpty())
-            return QRect();
-        const QRect caret = box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const int from = box()->cursorPosition();
-        const QFontMetrics metrics(box()->font());
-        const int shift = offset >= from ? metrics.horizontalAdvance(text(from, offset))
-                                         : -metrics.horizontalAdvance(text(offset, from));
-        const QRect place(caret.left() + caret.width() / 2 + shift, caret.top(), metrics.horizontalAdvance(character),
-                          caret.height());
-        return place.translated(box()->mapToGlobal(QPoint(0, 0)));
+        const QRect place = box()->characterRect(offset);
+        return place.isEmpty() ? QRect() : place.translated(box()->mapToGlobal(QPoint(0, 0)));
     }
     int offsetAtPoint(const QPoint &point) const override
     {
-        return box()->cursorPositionAt(box()->mapFromGlobal(point));
+        const QPoint inBox = box()->mapFromGlobal(point);
+        return box()->rect().contains(inBox) ? int(box()->positionAt(inBox)) : -1;
     }
     void scrollToSubstring(int start, int) override { box()->setCursorPosition(start); }
 
@@ -146,12 +170,30 @@ public:
     }
 
 private:
-    QLineEdit *box() const { return static_cast<QLineEdit *>(widget()); }
+    TextBox *box() const { return static_cast<TextBox *>(widget()); }
 
     // -1 stands for the end of the text and -2 for the caret.
     int resolved(int offset) const
     {
         return offset == -1 ? characterCount() : offset == -2 ? cursorPosition() : offset;
+    }
+
+    using Search = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int *, int *) const;
+    // Qt's search for the character, word or sentence at, before or after an
+    // offset, over the text around it; a line or the whole text over all of it.
+    QString around(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end, Search search) const
+    {
+        const int length = characterCount();
+        const bool nearby = boundary == QAccessible::CharBoundary || boundary == QAccessible::WordBoundary
+            || boundary == QAccessible::SentenceBoundary;
+        const int from = nearby ? std::clamp(offset - boundaryWindow, 0, length) : 0;
+        const TextPart part(text(from, nearby ? std::min(length, offset + boundaryWindow) : length));
+        const QString found = (part.*search)(offset - from, boundary, start, end);
+        if (*start >= 0)
+            *start += from;
+        if (*end >= 0)
+            *end += from;
+        return found;
     }
 };
 
@@ -166,8 +208,8 @@ QAccessibleInterface *accessibleInterface(const QString &className, QObject *obj
     // the frame of a window.
     if (className == "QFrame"_L1 && object->objectName() == "Picture1"_L1)
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Pane);
-    if (className == "QLineEdit"_L1)
-        return new AccessibleTextBox(static_cast<QLineEdit *>(object));
+    if (className == "lanyue::TextBox"_L1)
+        return new AccessibleTextBox(static_cast<TextBox *>(object));
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "accessible.h"
 #include "design.h"
+#include "textbox.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLibraryInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -19,11 +19,7 @@
 #include <QTranslator>
 
 #include <algorithm>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <future>
-#include <limits>
 #include <span>
 
 using namespace Qt::StringLiterals;
@@ -31,11 +27,6 @@ using namespace Qt::StringLiterals;
 namespace lanyue {
 
 namespace {
-
-// Texts longer than this make the boxes change their ways. A blink costs in
-// proportion to the length: 32 % of a core at a million characters, under
-// 2 % at this many.
-constexpr qsizetype longText = 50'000;
 
 QString fromUtf8(std::string_view text)
 {
@@ -107,8 +98,8 @@ fore::fore(ClipboardWriter putOnClipboard)
         case design::Id::cmdCopy: widget = cmdCopy = new QPushButton(this); break;
         case design::Id::cmdMT: widget = cmdMT = new QPushButton(this); break;
         case design::Id::cmdTM: widget = cmdTM = new QPushButton(this); break;
-        case design::Id::txtIn: widget = txtIn = new QLineEdit(this); break;
-        case design::Id::txtOut: widget = txtOut = new QLineEdit(this); break;
+        case design::Id::txtIn: widget = txtIn = new TextBox(this); break;
+        case design::Id::txtOut: widget = txtOut = new TextBox(this); break;
         }
         widget->setObjectName(fromUtf8(row.name));
         widget->setGeometry(pixels(row.left), pixels(row.top), pixels(row.width), pixels(row.height));
@@ -174,29 +165,6 @@ fore::fore(ClipboardWriter putOnClipboard)
     Label1->setPalette(labelPalette);
     Label1->setAutoFillBackground(true);
 
-    // A line edit cuts its text at 32,767 characters by default; no text of the
-    // user's may be lost.
-    for (QLineEdit *box : {txtIn, txtOut})
-        box->setMaxLength(std::numeric_limits<int>::max());
-
-    // A line edit lays out its whole line again at each blink of its cursor;
-    // over a pasted text of megabytes that keeps a core busy for as long as
-    // the cursor is in a box. The cursor stays still while either box holds
-    // a long text.
-    static const int usualFlashTime = QApplication::cursorFlashTime();
-    for (QLineEdit *box : {txtIn, txtOut})
-        connect(box, &QLineEdit::textChanged, this, [this, wasLong = false](const QString &text) mutable {
-#ifdef __GLIBC__
-            // glibc keeps what a long text's layout freed for later use; once
-            // the box is empty, those megabytes go back to the system.
-            if (text.isEmpty() && wasLong)
-                malloc_trim(0);
-#endif
-            wasLong = text.size() > longText;
-            QApplication::setCursorFlashTime(
-                txtIn->text().size() > longText || txtOut->text().size() > longText ? 0 : usualFlashTime);
-        });
-
     connect(cmdMT, &QPushButton::clicked, this, [this] {
         static const Translator table(tblMT);
         TranslateText(txtIn, txtOut, table);
@@ -230,7 +198,7 @@ bool fore::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-void fore::TranslateText(QLineEdit *source, QLineEdit *destination, const Translator &table)
+void fore::TranslateText(TextBox *source, TextBox *destination, const Translator &table)
 {
     QString text = source->text();
     table.translate(std::span(reinterpret_cast<char16_t *>(text.data()), std::size_t(text.size())));

@@ -6,10 +6,11 @@
 
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace lanyue {
+
+class TextBox;
 
 // Puts a text on the system clipboard, replacing all it held; false when the
 // clipboard did not take it.
@@ -29,7 +30,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void TranslateText(QLineEdit *source, QLineEdit *destination, const Translator &table);
+    void TranslateText(TextBox *source, TextBox *destination, const Translator &table);
     void copyOutput();
     void reportFailure(const QString &message);
 
@@ -41,8 +42,8 @@ private:
     QPushButton *cmdCopy;
     QPushButton *cmdMT;
     QPushButton *cmdTM;
-    QLineEdit *txtIn;
-    QLineEdit *txtOut;
+    TextBox *txtIn;
+    TextBox *txtOut;
 };
 
 } // namespace lanyue

@@ -1,0 +1,294 @@
+#include <QAccessible>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QTest>
+
+#include "accessible.h"
+#include "textbox.h"
+
+using namespace Qt::StringLiterals;
+
+// The one-line text box of the window, driven by keys, the mouse and an input
+// method as a user drives it.
+class TestTextBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void editing_data();
+    void editing();
+    void cutAndPasteKeepTheText();
+    void caretStaysInSight_data();
+    void caretStaysInSight();
+    void longLineEditedAtBothEnds();
+    void clickAndDoubleClick();
+    void inputMethodComposesAndCommits();
+    void inputMethodSeesTheTextAroundTheCaret();
+    void screenReaderWordsInALongText();
+
+private:
+    // Keys as a user presses them, "|" between them: names as QKeySequence
+    // spells them, or a text in quotes to type.
+    static void press(QWidget *widget, const QString &keys);
+
+    std::unique_ptr<lanyue::TextBox> m_box;
+};
+
+void TestTextBox::press(QWidget *widget, const QString &keys)
+{
+    for (const QString &key : keys.split(u'|', Qt::SkipEmptyParts)) {
+        if (key.startsWith(u'\'')) {
+            // One key a character, as a keyboard types it.
+            for (char32_t c : key.mid(1, key.size() - 2).toUcs4())
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+            continue;
+        }
+        const QKeySequence sequence = QKeySequence::fromString(key, QKeySequence::PortableText);
+        QVERIFY2(sequence.count() == 1, qPrintable(key));
+        QTest::keyClick(widget, sequence[0].key(), sequence[0].keyboardModifiers());
+    }
+}
+
+void TestTextBox::initTestCase()
+{
+    // Before any box is shown, as the window does.
+    QAccessible::installFactory(lanyue::accessibleInterface);
+}
+
+void TestTextBox::init()
+{
+    m_box = std::make_unique<lanyue::TextBox>();
+    m_box->resize(441, 49);
+    m_box->show();
+    m_box->activateWindow();
+    m_box->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(m_box.get()));
+}
+
+void TestTextBox::cleanup()
+{
+    m_box.reset();
+}
+
+void TestTextBox::editing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("resultCursor");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("typing at the caret") << u"abcd"_s << 2 << u"'XY'"_s << u"abXYcd"_s << 4 << QString();
+    QTest::newRow("typing Chinese") << u""_s << 0 << u"'天族'"_s << u"天族"_s << 2 << QString();
+    QTest::newRow("typing replaces the selection") << u"abc"_s << 3 << u"Ctrl+A|'x'"_s << u"x"_s << 1 << QString();
+    QTest::newRow("Home and End") << u"abc"_s << 1 << u"End|'!'|Home|'>'"_s << u">abc!"_s << 1 << QString();
+    QTest::newRow("Right over a surrogate pair") << u"a😀b"_s << 1 << u"Right|'_'"_s << u"a😀_b"_s << 4 << QString();
+    QTest::newRow("Left over a letter and its accent")
+        << u"xe\u0301"_s << 3 << u"Left|'_'"_s << u"x_e\u0301"_s << 2 << QString();
+    QTest::newRow("Backspace takes the accent, not the letter")
+        << u"e\u0301"_s << 2 << u"Backspace"_s << u"e"_s << 1 << QString();
+    QTest::newRow("Backspace takes a whole surrogate pair") << u"a😀"_s << 3 << u"Backspace"_s << u"a"_s << 1 << QString();
+    QTest::newRow("Delete takes a letter with its accent")
+        << u"e\u0301x"_s << 0 << u"Delete"_s << u"x"_s << 0 << QString();
+    QTest::newRow("Backspace at the start does nothing") << u"ab"_s << 0 << u"Backspace"_s << u"ab"_s << 0 << QString();
+    QTest::newRow("Delete at the end does nothing") << u"ab"_s << 2 << u"Delete"_s << u"ab"_s << 2 << QString();
+    QTest::newRow("Shift+Right selects") << u"abcdef"_s << 1 << u"Shift+Right|Shift+Right"_s << u"abcdef"_s << 3
+                                         << u"bc"_s;
+    QTest::newRow("Shift+Home selects back to the start")
+        << u"abcdef"_s << 4 << u"Shift+Home"_s << u"abcdef"_s << 0 << u"abcd"_s;
+    QTest::newRow("Right ends a selection at its end") << u"abcdef"_s << 1 << u"Shift+End|Home|Shift+Right|Right|'_'"_s
+                                                       << u"a_bcdef"_s << 2 << QString();
+    QTest::newRow("Ctrl+Right goes to the next word") << u"one two"_s << 0 << u"Ctrl+Right|'_'"_s << u"one _two"_s << 5
+                                                      << QString();
+    QTest::newRow("Ctrl+Left goes back a word") << u"one two"_s << 7 << u"Ctrl+Left|'_'"_s << u"one _two"_s << 5
+                                                << QString();
+    QTest::newRow("Ctrl+Backspace deletes the word before")
+        << u"one two"_s << 7 << u"Ctrl+Backspace"_s << u"one "_s << 4 << QString();
+    QTest::newRow("Ctrl+Delete deletes the word after") << u"one two"_s << 0 << u"Ctrl+Delete"_s << u"two"_s << 0
+                                                        << QString();
+    QTest::newRow("typing is one step to undo") << u"ab"_s << 2 << u"'cde'|Ctrl+Z"_s << u"ab"_s << 2 << QString();
+    QTest::newRow("Backspaces are one step to undo") << u"abcd"_s << 4 << u"Backspace|Backspace|Backspace|Ctrl+Z"_s
+                                                     << u"abcd"_s << 4 << u"bcd"_s;
+    QTest::newRow("a move ends a step") << u""_s << 0 << u"'ab'|Left|Right|'cd'|Ctrl+Z"_s << u"ab"_s << 2 << QString();
+    QTest::newRow("undo brings a deleted selection back")
+        << u"keep me"_s << 7 << u"Ctrl+A|Delete|Ctrl+Z"_s << u"keep me"_s << 7 << u"keep me"_s;
+    QTest::newRow("redo after undo") << u"ab"_s << 2 << u"'c'|Ctrl+Z|Ctrl+Shift+Z"_s << u"abc"_s << 3 << QString();
+    QTest::newRow("an edit after undo ends redo")
+        << u"ab"_s << 2 << u"'c'|Ctrl+Z|'d'|Ctrl+Shift+Z"_s << u"abd"_s << 3 << QString();
+    QTest::newRow("undo goes no further than the text set") << u"ab"_s << 2 << u"Ctrl+Z|Ctrl+Z"_s << u"ab"_s << 2
+                                                            << QString();
+    QTest::newRow("Return changes nothing") << u"ab"_s << 2 << u"Return"_s << u"ab"_s << 2 << QString();
+    QTest::newRow("Ctrl with a letter types nothing") << u"ab"_s << 2 << u"Ctrl+Q"_s << u"ab"_s << 2 << QString();
+}
+
+void TestTextBox::editing()
+{
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(QString, keys);
+
+    m_box->setText(text);
+    m_box->setCursorPosition(cursor);
+    press(m_box.get(), keys);
+    QTEST(m_box->text(), "result");
+    QTEST(int(m_box->cursorPosition()), "resultCursor");
+    QTEST(m_box->selectedText(), "selected");
+}
+
+// What is pasted stays as it was, line breaks included, and what is cut is on
+// the clipboard.
+void TestTextBox::cutAndPasteKeepTheText()
+{
+    QGuiApplication::clipboard()->setText(u"first\r\nsecond\n天族"_s);
+    m_box->setText(u"<>"_s);
+    m_box->setCursorPosition(1);
+    press(m_box.get(), u"Ctrl+V"_s);
+    QCOMPARE(m_box->text(), u"<first\r\nsecond\n天族>"_s);
+    press(m_box.get(), u"Shift+Home|Ctrl+X"_s);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"<first\r\nsecond\n天族"_s);
+    QCOMPARE(m_box->text(), u">"_s);
+    press(m_box.get(), u"Ctrl+Z"_s);
+    QCOMPARE(m_box->text(), u"<first\r\nsecond\n天族>"_s);
+}
+
+void TestTextBox::caretStaysInSight_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Latin") << u"Xinan Dianxin "_s.repeated(2000);
+    QTest::newRow("Chinese") << u"天族魔族，"_s.repeated(2000);
+    QTest::newRow("Arabic and Latin") << u"abc عربي "_s.repeated(2000);
+    QTest::newRow("emoji") << u"😀👍🏽"_s.repeated(2000);
+    QTest::newRow("accents") << u"e\u0301a\u0308"_s.repeated(2000);
+    QTest::newRow("line breaks") << u"a\nb\r\n"_s.repeated(2000);
+}
+
+// Wherever the caret goes in a line far wider than the box, it shows, and a
+// click on it puts it where it is.
+void TestTextBox::caretStaysInSight()
+{
+    QFETCH(QString, text);
+    m_box->setText(text);
+    const QRect inside = m_box->contentsRect();
+    const auto check = [&](const char *where) {
+        const QRect caret = m_box->cursorRect();
+        QVERIFY2(inside.contains(caret), where);
+        const qsizetype clicked = m_box->positionAt(caret.center());
+        QVERIFY2(clicked == m_box->cursorPosition(),
+                 qPrintable(u"%1: caret at %2, a click there at %3"_s.arg(QLatin1StringView(where)).arg(m_box->cursorPosition()).arg(clicked)));
+    };
+    check("at the end");
+    press(m_box.get(), u"Home"_s);
+    check("at the start");
+    m_box->setCursorPosition(text.size() / 2);
+    check("in the middle, moved to");
+    press(m_box.get(), u"Right|Right|Right|Ctrl+Right"_s);
+    check("after moving right");
+    for (int i = 0; i < 100; ++i)
+        press(m_box.get(), u"Left"_s);
+    check("after moving left");
+    press(m_box.get(), u"End|Ctrl+Backspace|Backspace"_s);
+    check("after deleting at the end");
+}
+
+void TestTextBox::longLineEditedAtBothEnds()
+{
+    const QString line = u"Abc天"_s.repeated(250'000);
+    m_box->setText(line);
+    press(m_box.get(), u"'x'|Home|'y'|Right|Right|Delete"_s);
+    QCOMPARE(m_box->text().size(), line.size() + 1);
+    QVERIFY(m_box->text() == u"yAb天"_s + line.mid(4) + u"x"_s);
+    press(m_box.get(), u"Ctrl+Z|Ctrl+Z|Ctrl+Z|Ctrl+Z"_s);
+    QVERIFY(m_box->text() == line);
+    press(m_box.get(), u"Ctrl+A|Backspace"_s);
+    QCOMPARE(m_box->text(), QString());
+    press(m_box.get(), u"Ctrl+Z"_s);
+    QVERIFY(m_box->text() == line);
+}
+
+void TestTextBox::clickAndDoubleClick()
+{
+    m_box->setText(u"one two three"_s);
+    const QRect t = m_box->characterRect(4);
+    QVERIFY(!t.isEmpty());
+    QTest::mouseClick(m_box.get(), Qt::LeftButton, {}, QPoint(t.left() + 1, t.center().y()));
+    QCOMPARE(m_box->cursorPosition(), 4);
+    QTest::mouseDClick(m_box.get(), Qt::LeftButton, {}, t.center());
+    QCOMPARE(m_box->selectedText(), u"two"_s);
+    QTest::mouseClick(m_box.get(), Qt::LeftButton, Qt::ShiftModifier, m_box->characterRect(12).center());
+    QVERIFY(m_box->selectedText().startsWith(u"two thre"_s));
+}
+
+// Chinese is mostly typed through an input method: what it composes shows at
+// the caret and only what it commits enters the text.
+void TestTextBox::inputMethodComposesAndCommits()
+{
+    m_box->setText(u"天族"_s);
+    m_box->setCursorPosition(1);
+    QInputMethodEvent composing(u"mo zu"_s, {{QInputMethodEvent::Cursor, 5, 1}});
+    QCoreApplication::sendEvent(m_box.get(), &composing);
+    QCOMPARE(m_box->text(), u"天族"_s);
+    QCOMPARE(m_box->cursorPosition(), 1);
+    QVERIFY(m_box->cursorRect().left() > m_box->characterRect(0).right() + 20); // after the composed text
+    QInputMethodEvent committed;
+    committed.setCommitString(u"魔族"_s);
+    QCoreApplication::sendEvent(m_box.get(), &committed);
+    QCOMPARE(m_box->text(), u"天魔族族"_s);
+    QCOMPARE(m_box->cursorPosition(), 3);
+    press(m_box.get(), u"Ctrl+Z"_s);
+    QCOMPARE(m_box->text(), u"天族"_s);
+}
+
+// An input method is shown the text near the caret, with the caret's place
+// in it, not all of a long text.
+void TestTextBox::inputMethodSeesTheTextAroundTheCaret()
+{
+    const QString line = u"0123456789"_s.repeated(100'000);
+    m_box->setText(line);
+    m_box->setCursorPosition(500'003);
+    const QString around = m_box->inputMethodQuery(Qt::ImSurroundingText).toString();
+    const int caret = m_box->inputMethodQuery(Qt::ImCursorPosition).toInt();
+    QVERIFY(around.size() < 2'000);
+    QVERIFY(caret > 0);
+    QCOMPARE(around.mid(caret, 4), u"3456"_s);
+    QCOMPARE(around.mid(caret - 3, 3), u"012"_s);
+}
+
+// A screen reader asks for the word at the caret at each move; in a long text
+// the answer is the one it gets in a short text of the same words, wherever
+// that answer lies inside them.
+void TestTextBox::screenReaderWordsInALongText()
+{
+    const QString around = u"word word 天族, word. Word"_s;
+    const QString filler = u"word "_s.repeated(100'000);
+    lanyue::TextBox shortBox;
+    shortBox.setText(around);
+    m_box->setText(filler + around + filler);
+    QAccessibleTextInterface *inLong = QAccessible::queryAccessibleInterface(m_box.get())->textInterface();
+    QAccessibleTextInterface *inShort = QAccessible::queryAccessibleInterface(&shortBox)->textInterface();
+    QVERIFY(inLong && inShort);
+    int compared = 0;
+    using Search = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int *, int *) const;
+    for (Search search : {&QAccessibleTextInterface::textAtOffset, &QAccessibleTextInterface::textBeforeOffset,
+                          &QAccessibleTextInterface::textAfterOffset})
+        for (auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary})
+            for (int offset = 1; offset < around.size() - 1; ++offset) {
+                int shortStart = -1, shortEnd = -1, longStart = -1, longEnd = -1;
+                const QString expected = (inShort->*search)(offset, boundary, &shortStart, &shortEnd);
+                if (shortStart <= 0 || shortEnd >= around.size())
+                    continue; // the words around differ there
+                ++compared;
+                QCOMPARE((inLong->*search)(int(filler.size()) + offset, boundary, &longStart, &longEnd), expected);
+                QCOMPARE(longStart - int(filler.size()), shortStart);
+                QCOMPARE(longEnd - int(filler.size()), shortEnd);
+            }
+    QVERIFY(compared > 100);
+}
+
+QTEST_MAIN(TestTextBox)
+#include "tst_textbox.moc"
