@@ -25,6 +25,7 @@ private slots:
     void caretStaysInSight_data();
     void caretStaysInSight();
     void longLineEditedAtBothEnds();
+    void undoHistoryHasALimit();
     void clickAndDoubleClick();
     void inputMethodComposesAndCommits();
     void inputMethodSeesTheTextAroundTheCaret();
@@ -209,6 +210,28 @@ void TestTextBox::longLineEditedAtBothEnds()
     QCOMPARE(m_box->text(), QString());
     press(m_box.get(), u"Ctrl+Z"_s);
     QVERIFY(m_box->text() == line);
+}
+
+// The history holds up to 4 M units of text, so that a box emptied of a
+// pasted text of megabytes gives its memory back.
+void TestTextBox::undoHistoryHasALimit()
+{
+    const QString first = u"a"_s.repeated(3'000'000), second = u"b"_s.repeated(2'000'000);
+    const auto pasteAtTheEnd = [this](const QString &pasted) {
+        QGuiApplication::clipboard()->setText(pasted);
+        press(m_box.get(), u"End|Ctrl+V"_s);
+    };
+    pasteAtTheEnd(first);
+    pasteAtTheEnd(second);
+    press(m_box.get(), u"Ctrl+Z"_s);
+    QVERIFY(m_box->text() == first);
+    QVERIFY(!m_box->isUndoAvailable()); // the first paste went to make room
+    press(m_box.get(), u"Ctrl+A|Backspace|Ctrl+Z"_s);
+    QVERIFY(m_box->text() == first); // 3 M units fit
+    pasteAtTheEnd(second);
+    press(m_box.get(), u"Ctrl+A|Backspace"_s);
+    QCOMPARE(m_box->text(), QString());
+    QVERIFY(!m_box->isUndoAvailable()); // 5 M units do not
 }
 
 void TestTextBox::clickAndDoubleClick()

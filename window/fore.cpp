@@ -40,15 +40,44 @@ int pixels(int twips)
 
 } // namespace
 
+namespace {
+
+// A copied text, also offered as UTF-8 under the name that some programs ask
+// for by name. The UTF-8 is made when asked for, so that a long text is not
+// held twice for as long as it stays on the clipboard.
+class CopiedText : public QMimeData
+{
+public:
+    explicit CopiedText(const QString &text)
+        : m_text(text)
+    {
+        setText(text);
+    }
+
+    bool hasFormat(const QString &format) const override
+    {
+        return format == utf8Text || QMimeData::hasFormat(format);
+    }
+    QStringList formats() const override { return QMimeData::formats() << utf8Text; }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType type) const override
+    {
+        return format == utf8Text ? QVariant(m_text.toUtf8()) : QMimeData::retrieveData(format, type);
+    }
+
+private:
+    QString m_text; // shared with what setText() holds, not a copy
+    static inline const QString utf8Text = u"text/plain;charset=utf-8"_s;
+};
+
+} // namespace
+
 bool putOnSystemClipboard(const QString &text)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    // The same plain text under the name that some programs ask for by name.
-    auto *data = new QMimeData;
-    data->setText(text);
-    data->setData(u"text/plain;charset=utf-8"_s, text.toUtf8());
-    clipboard->setMimeData(data);
+    clipboard->setMimeData(new CopiedText(text));
     // The window system may refuse the clipboard, or another program may take
     // it at once; only reading it back tells.
     const QMimeData *held = clipboard->mimeData();

@@ -36,6 +36,10 @@ constexpr qsizetype mostLaidOut = qsizetype(1) << 16;
 // When a change frees this many units, glibc is asked to hand freed memory
 // back to the system, which it otherwise keeps for later use.
 constexpr qsizetype bigChange = qsizetype(1) << 20;
+// The most text a box's undo history holds, 8 MB: older steps go first, and
+// a single change larger than this (a pasted text of megabytes deleted) is
+// not kept, so that emptying a box gives its memory back.
+constexpr qsizetype undoLimit = qsizetype(1) << 22;
 
 // A position moved off the middle of a surrogate pair: back for the start of
 // a part of the text, forward for its end.
@@ -547,34 +551,43 @@ void TextBox::replace(qsizetype start, qsizetype end, const QString &with, Merge
         last->removed += removed;
     else
         m_edits.push_back({start, removed, with});
+    qsizetype held = 0;
+    for (const Edit &edit : m_edits)
+        held += edit.removed.size() + edit.inserted.size();
+    auto kept = m_edits.begin();
+    for (; kept != m_edits.end() && held > undoLimit; ++kept)
+        held -= kept->removed.size() + kept->inserted.size();
+    m_edits.erase(m_edits.begin(), kept);
     m_done = m_edits.size();
     change(start, end, with);
-    m_lastMerge = merge;
+    m_lastMerge = m_edits.empty() ? Merge::no : merge;
 }
 
 void TextBox::change(qsizetype start, qsizetype end, const QString &with)
 {
-    const QString removed = m_text.mid(start, end - start);
-    if (start == 0 && end == m_text.size())
-        m_text = with; // shares the new text, and lets the old one go whole
-    else
-        m_text.replace(start, end - start, with);
-    if (m_text.capacity() - m_text.size() >= bigChange)
-        m_text.squeeze();
-    m_anchor = m_cursor = start + with.size();
-    if (QAccessible::isActive()) {
-        if (!removed.isEmpty()) {
-            QAccessibleTextRemoveEvent gone(this, int(start), removed);
-            QAccessible::updateAccessibility(&gone);
-        }
-        if (!with.isEmpty()) {
-            QAccessibleTextInsertEvent added(this, int(start), with);
-            QAccessible::updateAccessibility(&added);
+    {
+        const QString removed = m_text.mid(start, end - start);
+        if (start == 0 && end == m_text.size())
+            m_text = with; // shares the new text, and lets the old one go whole
+        else
+            m_text.replace(start, end - start, with);
+        if (m_text.capacity() - m_text.size() >= bigChange)
+            m_text.squeeze();
+        if (QAccessible::isActive()) {
+            if (!removed.isEmpty()) {
+                QAccessibleTextRemoveEvent gone(this, int(start), removed);
+                QAccessible::updateAccessibility(&gone);
+            }
+            if (!with.isEmpty()) {
+                QAccessibleTextInsertEvent added(this, int(start), with);
+                QAccessible::updateAccessibility(&added);
+            }
         }
     }
+    m_anchor = m_cursor = start + with.size();
     textShown();
     emit textChanged(m_text);
-    if (removed.size() >= bigChange)
+    if (end - start >= bigChange)
         giveBackFreedMemory();
 }
 
