@@ -136,6 +136,15 @@ click 268 120
 until_true 120 eval 'read_clipboard | cmp -s - "$work/huge-out"'
 check "a 10 MB paste is translated and copied whole" "$(wc -c <"$work/huge-out")" \
     "$(read_clipboard | cmp -s - "$work/huge-out" && wc -c <"$work/huge-out")"
+# Typed at the end of the long line, as at the end of a short one.
+click 200 64
+xdotool key End type Z
+click $mt_x 120
+click 268 120
+until_true 20 eval '[[ "$(read_clipboard | tail -c 4)" == 天q ]]'
+check "a letter typed at the end of the long text is translated with it" "$(($(wc -c <"$work/huge-out") + 1)) 天q" \
+    "$(read_clipboard | wc -c) $(read_clipboard | tail -c 4)"
+import -window "$window" "$artifacts/e2e-window-long-text.png"
 
 # --- closing, and the frame under other window managers ----------------------------
 close_checks openbox
