@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QTest>
 
 #include "accessible.h"
@@ -27,6 +28,7 @@ private slots:
     void longLineEditedAtBothEnds();
     void undoHistoryHasALimit();
     void clickAndDoubleClick();
+    void dropInsertsWhereDropped();
     void inputMethodComposesAndCommits();
     void inputMethodSeesTheTextAroundTheCaret();
     void screenReaderWordsInALongText();
@@ -243,8 +245,26 @@ void TestTextBox::clickAndDoubleClick()
     QCOMPARE(m_box->cursorPosition(), 4);
     QTest::mouseDClick(m_box.get(), Qt::LeftButton, {}, t.center());
     QCOMPARE(m_box->selectedText(), u"two"_s);
+    QTest::mouseClick(m_box.get(), Qt::LeftButton, {}, t.center());
+    QCOMPARE(m_box->selectedText(), u"one two three"_s); // a third click
+    QTest::mouseClick(m_box.get(), Qt::LeftButton, {}, QPoint(t.left() + 1, t.center().y()));
     QTest::mouseClick(m_box.get(), Qt::LeftButton, Qt::ShiftModifier, m_box->characterRect(12).center());
     QVERIFY(m_box->selectedText().startsWith(u"two thre"_s));
+}
+
+// Text dragged from another program goes where it is dropped.
+void TestTextBox::dropInsertsWhereDropped()
+{
+    m_box->setText(u"天族魔族"_s);
+    QMimeData dragged;
+    dragged.setText(u"<与>"_s);
+    const QPointF at = m_box->characterRect(2).topLeft() + QPointF(1, 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(m_box.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(m_box.get(), &drop);
+    QCOMPARE(m_box->text(), u"天族<与>魔族"_s);
 }
 
 // Chinese is mostly typed through an input method: what it composes shows at

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -22,9 +23,8 @@ namespace lanyue {
 
 namespace {
 
-// The text's distance from the frame, as in Qt's own line edit.
+// The text's distance from the frame's sides, as in Qt's own line edit.
 constexpr int horizontalMargin = 2;
-constexpr int verticalMargin = 1;
 // How much text around a position is read to find the caret's next stop or
 // the word under the mouse: more than any word or grapheme cluster.
 constexpr qsizetype stopWindow = 256;
@@ -118,7 +118,7 @@ TextBox::TextBox(QWidget *parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
-    setAttribute(Qt::WA_MacShowFocusRect);
+    setAcceptDrops(true);
     setCursor(Qt::IBeamCursor);
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -243,17 +243,6 @@ QMenu *TextBox::createStandardContextMenu()
     addEntry("Select All", QKeySequence::SelectAll, !m_text.isEmpty() && selectionEnd() - selectionStart() < m_text.size(),
              &TextBox::selectAll);
     return menu;
-}
-
-QSize TextBox::sizeHint() const
-{
-    const QFontMetrics metrics = fontMetrics();
-    QStyleOptionFrame panel;
-    panel.initFrom(this);
-    panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
-    const QSize text(metrics.horizontalAdvance(u'x') * 17 + 2 * horizontalMargin,
-                     metrics.height() + 2 * verticalMargin);
-    return style()->sizeFromContents(QStyle::CT_LineEdit, &panel, text, this);
 }
 
 QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -432,6 +421,12 @@ void TextBox::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
+    // A third click soon after a double click selects the whole line.
+    if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval()) {
+        m_sinceDoubleClick.invalidate();
+        selectAll();
+        return;
+    }
     m_selectingByMouse = true;
     moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
 }
@@ -484,6 +479,30 @@ void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
     moveCursor(end < 0 ? to : from + end, true);
     if (hasSelectedText() && QGuiApplication::clipboard()->supportsSelection())
         QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    m_sinceDoubleClick.start();
+}
+
+void TextBox::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void TextBox::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!event->mimeData()->hasText())
+        return event->ignore();
+    // The caret shows where the text will go.
+    moveCursor(positionAt(event->position().toPoint()), false);
+    event->acceptProposedAction();
+}
+
+void TextBox::dropEvent(QDropEvent *event)
+{
+    moveCursor(positionAt(event->position().toPoint()), false);
+    replaceSelection(event->mimeData()->text());
+    event->acceptProposedAction();
+    setFocus(Qt::MouseFocusReason);
 }
 
 void TextBox::contextMenuEvent(QContextMenuEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QString>
 #include <QTextLayout>
@@ -60,7 +61,6 @@ public:
     // the caller owns it.
     QMenu *createStandardContextMenu();
 
-    QSize sizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
@@ -76,6 +76,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
@@ -141,6 +144,7 @@ private:
     int m_blinkTimer = 0;
     bool m_cursorShown = false;
     bool m_selectingByMouse = false;
+    QElapsedTimer m_sinceDoubleClick;
 };
 
 } // namespace lanyue
