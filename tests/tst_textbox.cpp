@@ -30,6 +30,7 @@ private slots:
     void clickAndDoubleClick();
     void dropInsertsWhereDropped();
     void inputMethodComposesAndCommits();
+    void compositionIsMarkedAsAsked();
     void inputMethodSeesTheTextAroundTheCaret();
     void screenReaderWordsInALongText();
 
@@ -285,6 +286,26 @@ void TestTextBox::inputMethodComposesAndCommits()
     QCOMPARE(m_box->cursorPosition(), 3);
     press(m_box.get(), u"Ctrl+Z"_s);
     QCOMPARE(m_box->text(), u"天族"_s);
+}
+
+// An input method marks what it composes, most often with an underline; in
+// the window's Song face at its size here, that line lies below the line's
+// height and is still drawn.
+void TestTextBox::compositionIsMarkedAsAsked()
+{
+    m_box->setFont(QFont(u"AR PL UMing CN"_s, 9));
+    const QFontMetrics metrics = m_box->fontMetrics();
+    QVERIFY(metrics.ascent() + metrics.underlinePos() >= metrics.height());
+    m_box->setText(u"天族"_s);
+    QInputMethodEvent plain(u"田租"_s, {{QInputMethodEvent::Cursor, 2, 1}});
+    QCoreApplication::sendEvent(m_box.get(), &plain);
+    const QImage unmarked = m_box->grab().toImage();
+    QTextCharFormat underline;
+    underline.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    QInputMethodEvent marked(u"田租"_s, {{QInputMethodEvent::TextFormat, 0, 2, QVariant(underline)},
+                                         {QInputMethodEvent::Cursor, 2, 1}});
+    QCoreApplication::sendEvent(m_box.get(), &marked);
+    QVERIFY(m_box->grab().toImage() != unmarked);
 }
 
 // An input method is shown the text near the caret, with the caret's place

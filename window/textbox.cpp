@@ -303,7 +303,9 @@ void TextBox::paintEvent(QPaintEvent *)
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
 
     const QRect area = textArea();
-    painter.setClipRect(area);
+    // The text stops at the margins; below it, the line an input method
+    // underlines its composition with may lie outside a small font's height.
+    painter.setClipRect(area.adjusted(0, 0, 0, area.height() / 2));
     layOutShownPart();
     const qsizetype shownEnd = m_first + m_layoutLength;
     QList<QTextLayout::FormatRange> selection;
