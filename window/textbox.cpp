@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethod>
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QMenu>
@@ -399,6 +400,11 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
             end = std::clamp<qsizetype>(start + event->replacementLength(), start, m_text.size());
         }
         replace(start, end, event->commitString());
+    } else if (!m_preedit.isEmpty() && event->preeditString().isEmpty()) {
+        // A composition given up, not committed. An input method that only
+        // hides it (ibus does on Escape) leaves it in Qt's input context,
+        // which would commit it when the focus leaves the box.
+        QGuiApplication::inputMethod()->reset();
     }
     m_preedit = event->preeditString();
     m_preeditCursor = int(m_preedit.size());
