@@ -27,6 +27,16 @@ stop_wm() {
 }
 start_wm openbox
 
+# Starts $program and waits for its window.
+app=
+start_program() {
+    "$program" >"$work/program.log" 2>&1 &
+    app=$!
+    pids+=("$app")
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '澜岳语言互译器' | head -1)
+    [[ -n "$window" ]] || { echo "the window did not appear"; cat "$work/program.log"; exit 1; }
+}
+
 # Clicks at a pixel of the inner area of $window, whose X window begins
 # $inner_x, $inner_y pixels left of and above it where the program draws its
 # own frame.

@@ -9,14 +9,6 @@ artifacts=$2
 mkdir -p "$artifacts"
 source "$(dirname "$0")/desktop.sh"
 
-app=
-start_program() {
-    "$program" >"$work/program.log" 2>&1 &
-    app=$!
-    pids+=("$app")
-    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '澜岳语言互译器' | head -1)
-    [[ -n "$window" ]] || { echo "the window did not appear"; cat "$work/program.log"; exit 1; }
-}
 stop_program() {
     kill "$app" 2>/dev/null; wait "$app" 2>/dev/null
 }
