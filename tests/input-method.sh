@@ -14,7 +14,11 @@ source "$(dirname "$0")/desktop.sh"
 # The input method's settings and what it learns from the user stay in the
 # test's folder: each run starts from the dictionary's own order of candidates.
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
-export GSETTINGS_BACKEND=memory
+# Its settings, as its panel reads them: the pinyin engine is the only engine.
+export GSETTINGS_BACKEND=keyfile
+mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+printf '[desktop/ibus/general]\npreload-engines=["libpinyin"]\nengines-order=["libpinyin"]\n' \
+    >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
 # A session bus that starts no services of its own: what runs is what the test starts.
 printf '<busconfig><type>session</type><listen>unix:dir=%s</listen><policy context="default">%s</policy></busconfig>' \
     "$work" '<allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/>' >"$work/session.conf"
@@ -24,9 +28,8 @@ until_true 10 test -s "$work/bus" || { echo "dbus-daemon did not start"; cat "$w
 DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
 export DBUS_SESSION_BUS_ADDRESS
 
-# The input method's own bus, without a panel or an emoji picker; its settings
-# store and the engine are started here rather than by the daemon, so that
-# the test stops them itself.
+# The input method's own bus. Its daemon starts nothing of its own (panel,
+# emoji picker, settings store): the test starts what it needs, and stops it.
 export IBUS_ADDRESS=unix:path=$work/ibus
 ibus-daemon --panel=disable --emoji-extension=disable --config=disable --address="$IBUS_ADDRESS" \
     >"$work/ibus.log" 2>&1 &
@@ -43,8 +46,11 @@ until_true 20 on_ibus org.freedesktop.IBus.Config || { echo "ibus-memconf did no
 /usr/libexec/ibus-engine-libpinyin --ibus >"$work/engine.log" 2>&1 &
 pids+=($!)
 until_true 20 on_ibus org.freedesktop.IBus.Libpinyin || { echo "the pinyin engine did not start"; cat "$work/engine.log"; exit 1; }
-ibus engine libpinyin 2>"$work/engine-choice.log"
-[[ "$(ibus engine 2>/dev/null)" == libpinyin ]] || { echo "the pinyin engine was not chosen"; cat "$work/engine-choice.log"; exit 1; }
+choose_pinyin() {
+    ibus engine libpinyin 2>"$work/engine-choice.log"
+    [[ "$(ibus engine 2>/dev/null)" == libpinyin ]] || { echo "the pinyin engine was not chosen"; cat "$work/engine-choice.log"; exit 1; }
+}
+choose_pinyin
 
 export QT_IM_MODULE=ibus
 start_program
@@ -107,5 +113,38 @@ check "Escape takes the composition off the screen" "as before" "$(until_true 5 
 press n i h a o space
 translated_input vst你好 >/dev/null
 check "committed, the characters are not underlined" 0 "$(underline "$(shot committed)")"
+
+# --- the candidate list -------------------------------------------------------------
+# ibus's own panel shows the candidates where the box says its caret is. It
+# starts last, as it covers part of the box.
+/usr/libexec/ibus-ui-gtk3 >"$work/panel.log" 2>&1 &
+pids+=($!)
+until_true 20 on_ibus org.freedesktop.IBus.Panel || { echo "the panel did not start"; cat "$work/panel.log"; exit 1; }
+choose_pinyin
+# position WINDOW: its place on the screen, as "X Y".
+position() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }'; }
+# candidates_at NAME KEYS...: where the candidate list opens after KEYS in
+# txtIn holding "Abc", as "X Y" in $NAME.
+candidates_at() {
+    local name=$1; shift
+    set_input Abc
+    press "$@" n i h a o
+    local list
+    list=$(timeout 10 xdotool search --sync --onlyvisible --class ibus-ui-gtk3 | tail -1)
+    printf -v "$name" '%s' "$(position "$list")"
+    import -window root "$artifacts/input-method-candidates-$name.png"
+    press Escape
+}
+candidates_at after
+candidates_at before Home
+read -r end_x end_y <<<"$after"
+read -r start_x start_y <<<"$before"
+read -r box_x box_y < <(position "$window")
+box_x=$((box_x + 40)) box_y=$((box_y + 40))   # txtIn on the screen; 441x49 pixels
+check "the candidate list opens under the caret's line, inside txtIn's height" "inside, below the middle" \
+    "$( ((end_y > box_y + 24 && end_y < box_y + 49 && start_y == end_y)) && echo "inside, below the middle")"
+check "it opens at the caret: after the text further right than before it" "further right" \
+    "$( ((box_x < start_x && start_x < end_x && end_x < box_x + 441)) && echo "further right")"
+echo "candidate list: at ($start_x, $start_y) with the caret before the text, ($end_x, $end_y) after it; txtIn at ($box_x, $box_y)"
 
 finish
