@@ -36,8 +36,8 @@ ibus-daemon --panel=disable --emoji-extension=disable --config=disable --address
 pids+=($!)
 # on_ibus NAME: whether NAME is on the input method's bus.
 on_ibus() {
-    gdbus call --address "$IBUS_ADDRESS" --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+    dbus-send --bus="$IBUS_ADDRESS" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
 until_true 20 on_ibus org.freedesktop.IBus || { echo "ibus-daemon did not start"; cat "$work/ibus.log"; exit 1; }
 /usr/libexec/ibus-memconf >"$work/memconf.log" 2>&1 &
