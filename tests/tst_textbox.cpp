@@ -31,6 +31,8 @@ private slots:
     void dropInsertsWhereDropped();
     void inputMethodComposesAndCommits();
     void inputMethodSeesTheTextAroundTheCaret();
+    void inputMethodSelects_data();
+    void inputMethodSelects();
     void screenReaderWordsInALongText();
 
 private:
@@ -300,6 +302,32 @@ void TestTextBox::inputMethodSeesTheTextAroundTheCaret()
     QVERIFY(caret > 0);
     QCOMPARE(around.mid(caret, 4), u"3456"_s);
     QCOMPARE(around.mid(caret - 3, 3), u"012"_s);
+}
+
+void TestTextBox::inputMethodSelects_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+
+    QTest::newRow("short text") << u"天族魔族"_s << 3;
+    QTest::newRow("long text, caret at the start") << u"0123456789"_s.repeated(100'000) << 2;
+    QTest::newRow("long text, caret in the middle") << u"0123456789"_s.repeated(100'000) << 500'003;
+    QTest::newRow("long text, caret at the end") << u"0123456789"_s.repeated(100'000) << 1'000'000;
+}
+
+// An input method selects in the text it was shown, counting from its start:
+// here, the two units before the caret.
+void TestTextBox::inputMethodSelects()
+{
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    m_box->setText(text);
+    m_box->setCursorPosition(cursor);
+    const int caret = m_box->inputMethodQuery(Qt::ImCursorPosition).toInt();
+    QInputMethodEvent selecting(QString(), {{QInputMethodEvent::Selection, caret - 2, 2}});
+    QCoreApplication::sendEvent(m_box.get(), &selecting);
+    QCOMPARE(m_box->selectedText(), text.mid(cursor - 2, 2));
+    QCOMPARE(m_box->cursorPosition(), cursor);
 }
 
 // A screen reader asks for the word at the caret at each move; in a long text

@@ -247,8 +247,7 @@ QMenu *TextBox::createStandardContextMenu()
 
 QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    // An input method sees the text around the caret, not all of a long one.
-    const qsizetype from = startOfCodePoint(m_text, std::max<qsizetype>(0, m_cursor - surroundingWindow));
+    const qsizetype from = surroundingStart();
     const qsizetype to = endOfCodePoint(m_text, std::min(m_text.size(), m_cursor + surroundingWindow));
     switch (query) {
     case Qt::ImEnabled: return true;
@@ -387,8 +386,17 @@ void TextBox::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
+qsizetype TextBox::surroundingStart() const
+{
+    // An input method sees the text around the caret, not all of a long one.
+    return startOfCodePoint(m_text, std::max<qsizetype>(0, m_cursor - surroundingWindow));
+}
+
 void TextBox::inputMethodEvent(QInputMethodEvent *event)
 {
+    // A selection counts from the start of the text the input method was
+    // shown; what it commits goes in after that start, which stays put.
+    const qsizetype shownFrom = surroundingStart();
     if (!event->commitString().isEmpty() || event->replacementLength() != 0) {
         qsizetype start = hasSelectedText() ? selectionStart() : m_cursor;
         qsizetype end = hasSelectedText() ? selectionEnd() : m_cursor;
@@ -406,9 +414,8 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
             m_preeditCursor = attribute.start;
         else if (attribute.type == QInputMethodEvent::Selection) {
             // The input method moves the caret or selects in the text itself.
-            const qsizetype from = std::clamp<qsizetype>(attribute.start, 0, m_text.size());
-            m_anchor = from;
-            m_cursor = std::clamp<qsizetype>(attribute.start + attribute.length, 0, m_text.size());
+            m_anchor = std::clamp<qsizetype>(shownFrom + attribute.start, 0, m_text.size());
+            m_cursor = std::clamp<qsizetype>(shownFrom + attribute.start + attribute.length, 0, m_text.size());
         }
     }
     m_preeditAttributes = event->attributes();

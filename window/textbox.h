@@ -106,6 +106,8 @@ private:
     qsizetype nextPosition(qsizetype from, QTextLayout::CursorMode mode) const;
     qsizetype previousPosition(qsizetype from, QTextLayout::CursorMode mode) const;
     qsizetype previousCodePoint(qsizetype from) const;
+    // Where the part of the text an input method is shown starts.
+    qsizetype surroundingStart() const;
 
     QRect textArea() const;
     // Lays out the part of the line that shows, from m_first on, if it has
