@@ -28,6 +28,8 @@ private slots:
     void longLineEditedAtBothEnds();
     void undoHistoryHasALimit();
     void clickAndDoubleClick();
+    void doubleClickSelectsTheWordUnderTheMouse_data();
+    void doubleClickSelectsTheWordUnderTheMouse();
     void dropInsertsWhereDropped();
     void inputMethodComposesAndCommits();
     void inputMethodSeesTheTextAroundTheCaret();
@@ -252,6 +254,30 @@ void TestTextBox::clickAndDoubleClick()
     QTest::mouseClick(m_box.get(), Qt::LeftButton, {}, QPoint(t.left() + 1, t.center().y()));
     QTest::mouseClick(m_box.get(), Qt::LeftButton, Qt::ShiftModifier, m_box->characterRect(12).center());
     QVERIFY(m_box->selectedText().startsWith(u"two thre"_s));
+}
+
+void TestTextBox::doubleClickSelectsTheWordUnderTheMouse_data()
+{
+    QTest::addColumn<int>("character");
+    QTest::addColumn<double>("across"); // where on the character, from its left edge (0) to its right (1)
+    QTest::addColumn<QString>("word");
+
+    QTest::newRow("first letter, left side") << 4 << 0.2 << u"two"_s;
+    QTest::newRow("last letter, right side") << 6 << 0.8 << u"two"_s;
+    QTest::newRow("last letter of the text, right side") << 12 << 0.8 << u"three"_s;
+    QTest::newRow("beyond the end of the text") << 12 << 4.0 << u"three"_s;
+    QTest::newRow("the space between, right side") << 3 << 0.8 << u" "_s;
+}
+
+void TestTextBox::doubleClickSelectsTheWordUnderTheMouse()
+{
+    QFETCH(int, character);
+    QFETCH(double, across);
+    m_box->setText(u"one two three"_s);
+    const QRect place = m_box->characterRect(character);
+    QVERIFY(!place.isEmpty());
+    QTest::mouseDClick(m_box.get(), Qt::LeftButton, {}, QPoint(place.left() + qRound(place.width() * across), place.center().y()));
+    QTEST(m_box->selectedText(), "word");
 }
 
 // Text dragged from another program goes where it is dropped.

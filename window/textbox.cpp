@@ -473,8 +473,11 @@ void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    // The word under the mouse, found in the text around it.
-    const qsizetype at = positionAt(event->position().toPoint());
+    // The word under the mouse, found in the text around it: the word of
+    // the character the mouse is on, or past the end of the line, the last.
+    qsizetype at = layoutXToPosition(event->position().x() - textArea().left(), QTextLine::CursorOnCharacter);
+    if (at == m_text.size())
+        at = previousPosition(at, QTextLayout::SkipCharacters);
     const qsizetype from = startOfCodePoint(m_text, std::max<qsizetype>(0, at - stopWindow));
     const qsizetype to = endOfCodePoint(m_text, std::min(m_text.size(), at + stopWindow));
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, m_text.mid(from, to - from));
@@ -762,10 +765,10 @@ qsizetype TextBox::firstShownEndingAt(qsizetype position) const
     }
 }
 
-qsizetype TextBox::layoutXToPosition(qreal x) const
+qsizetype TextBox::layoutXToPosition(qreal x, QTextLine::CursorPosition where) const
 {
     layOutShownPart();
-    qsizetype position = m_first + m_layout.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters);
+    qsizetype position = m_first + m_layout.lineAt(0).xToCursor(x, where);
     // Positions inside what an input method composes belong to the caret.
     if (!m_preedit.isEmpty() && position > m_cursor)
         position = std::max(m_cursor, position - m_preedit.size());
@@ -774,7 +777,7 @@ qsizetype TextBox::layoutXToPosition(qreal x) const
 
 qsizetype TextBox::positionAt(QPoint point) const
 {
-    return layoutXToPosition(point.x() - textArea().left());
+    return layoutXToPosition(point.x() - textArea().left(), QTextLine::CursorBetweenCharacters);
 }
 
 QRect TextBox::cursorRect() const

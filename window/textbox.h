@@ -123,7 +123,9 @@ private:
     // The first position of the widest part of the line that ends at
     // position and fits in the box.
     qsizetype firstShownEndingAt(qsizetype position) const;
-    qsizetype layoutXToPosition(qreal x) const;
+    // The position at x in the part of the line that shows: between the
+    // characters nearest to x, or before the character x is on.
+    qsizetype layoutXToPosition(qreal x, QTextLine::CursorPosition where) const;
     void textShown();
     void restartBlinking();
 
