@@ -33,6 +33,7 @@ private slots:
     void dropInsertsWhereDropped();
     void inputMethodComposesAndCommits();
     void inputMethodSeesTheTextAroundTheCaret();
+    void composingBeforeASelection();
     void inputMethodSelects_data();
     void inputMethodSelects();
     void screenReaderWordsInALongText();
@@ -328,6 +329,31 @@ void TestTextBox::inputMethodSeesTheTextAroundTheCaret()
     QVERIFY(caret > 0);
     QCOMPARE(around.mid(caret, 4), u"3456"_s);
     QCOMPARE(around.mid(caret - 3, 3), u"012"_s);
+}
+
+// What an input method composes shows at the caret, here just before the
+// selected text: the selection is drawn, and found, after it, not on it.
+void TestTextBox::composingBeforeASelection()
+{
+    m_box->setText(u"abcdefgh"_s);
+    m_box->setSelection(6, -4);
+    QCOMPARE(m_box->selectedText(), u"cdef"_s);
+    QInputMethodEvent composing(u"mo zu"_s, {});
+    QCoreApplication::sendEvent(m_box.get(), &composing);
+    const QImage shown = m_box->grab().toImage();
+    const QColor highlight = m_box->palette().color(QPalette::Highlight);
+    const int composedFrom = m_box->characterRect(1).right() + 1, composedTo = m_box->cursorRect().left();
+    QVERIFY(composedTo - composedFrom > 20);
+    for (int x = composedFrom + 1; x < composedTo - 1; ++x)
+        QVERIFY2(shown.pixelColor(x, m_box->cursorRect().top() + 1) != highlight, qPrintable(u"at x = %1"_s.arg(x)));
+    for (int selected = 2; selected < 6; ++selected) {
+        const QRect place = m_box->characterRect(selected);
+        QVERIFY(place.left() >= composedTo);
+        bool highlighted = false;
+        for (int x = place.left(); x <= place.right(); ++x)
+            highlighted = highlighted || shown.pixelColor(x, place.top() + 1) == highlight;
+        QVERIFY2(highlighted, qPrintable(u"character %1"_s.arg(selected)));
+    }
 }
 
 void TestTextBox::inputMethodSelects_data()

@@ -308,8 +308,8 @@ void TextBox::paintEvent(QPaintEvent *)
     QList<QTextLayout::FormatRange> selection;
     if (hasSelectedText() && selectionEnd() > m_first && selectionStart() < shownEnd) {
         QTextLayout::FormatRange range;
-        range.start = int(std::max(selectionStart(), m_first) - m_first);
-        range.length = int(std::min(selectionEnd(), shownEnd) - m_first) - range.start;
+        range.start = layoutPosition(std::max(selectionStart(), m_first));
+        range.length = layoutPosition(std::min(selectionEnd(), shownEnd) - 1) + 1 - range.start;
         range.format.setBackground(palette().brush(QPalette::Highlight));
         range.format.setForeground(palette().brush(QPalette::HighlightedText));
         selection.append(range);
@@ -775,6 +775,15 @@ qsizetype TextBox::layoutXToPosition(qreal x, QTextLine::CursorPosition where) c
     return std::min(position, m_text.size());
 }
 
+int TextBox::layoutPosition(qsizetype position) const
+{
+    // What an input method composes is laid out at the caret, before the
+    // character there.
+    const int at = int(position - m_first);
+    const int composed = int(m_layout.preeditAreaText().size());
+    return composed > 0 && at >= m_layout.preeditAreaPosition() ? at + composed : at;
+}
+
 qsizetype TextBox::positionAt(QPoint point) const
 {
     return layoutXToPosition(point.x() - textArea().left(), QTextLine::CursorBetweenCharacters);
@@ -795,7 +804,7 @@ QRect TextBox::characterRect(qsizetype position) const
     if (position < m_first || position >= m_first + m_layoutLength)
         return QRect();
     const QTextLine line = m_layout.lineAt(0);
-    const int from = int(position - m_first);
+    const int from = layoutPosition(position);
     const qreal left = line.cursorToX(from);
     const qreal right = line.cursorToX(m_layout.nextCursorPosition(from));
     const QRect area = textArea();

@@ -126,6 +126,8 @@ private:
     // The position at x in the part of the line that shows: between the
     // characters nearest to x, or before the character x is on.
     qsizetype layoutXToPosition(qreal x, QTextLine::CursorPosition where) const;
+    // The layout's position of the character at position, which shows.
+    int layoutPosition(qsizetype position) const;
     void textShown();
     void restartBlinking();
 
