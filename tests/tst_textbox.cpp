@@ -26,6 +26,7 @@ private slots:
     void caretStaysInSight_data();
     void caretStaysInSight();
     void longLineEditedAtBothEnds();
+    void letterUnderManyCombiningMarks();
     void undoHistoryHasALimit();
     void clickAndDoubleClick();
     void doubleClickSelectsTheWordUnderTheMouse_data();
@@ -217,6 +218,29 @@ void TestTextBox::longLineEditedAtBothEnds()
     QCOMPARE(m_box->text(), QString());
     press(m_box.get(), u"Ctrl+Z"_s);
     QVERIFY(m_box->text() == line);
+}
+
+// A letter under 120,000 combining marks is edited beside as any other: the
+// box lays out a bounded part of the line, and a key there is answered at
+// once. Each key and each repaint here took seconds while the box laid out
+// tens of thousands of marks; the test's time-out fails that.
+void TestTextBox::letterUnderManyCombiningMarks()
+{
+    const QString line = u"a"_s + QString(120'000, QChar(0x0301)) + u"b"_s;
+    m_box->setText(line);
+    press(m_box.get(), u"Home"_s);
+    for (int i = 0; i < 25; ++i) {
+        press(m_box.get(), u"'x'"_s);
+        m_box->grab();
+    }
+    QVERIFY(m_box->text() == u"x"_s.repeated(25) + line);
+    QVERIFY(m_box->contentsRect().contains(m_box->cursorRect()));
+    for (int i = 0; i < 25; ++i) {
+        press(m_box.get(), u"Backspace"_s);
+        m_box->grab();
+    }
+    QVERIFY(m_box->text() == line);
+    QCOMPARE(m_box->cursorPosition(), 0);
 }
 
 // The history holds up to 4 M units of text, so that a box emptied of a

@@ -30,9 +30,11 @@ constexpr int horizontalMargin = 2;
 constexpr qsizetype stopWindow = 256;
 // How much text around the caret an input method is shown.
 constexpr qsizetype surroundingWindow = 512;
-// The most text laid out at once to fill the box: a line of nothing but
-// zero-width characters shows only its first part, at a bounded cost.
-constexpr qsizetype mostLaidOut = qsizetype(1) << 16;
+// The most text laid out at once to fill the box, several units a pixel: a
+// line of nothing but zero-width characters shows only its first part, at a
+// bounded cost. A letter under combining marks takes some microseconds a
+// mark to lay out, which at 65,536 units made every key take seconds.
+constexpr qsizetype mostLaidOut = qsizetype(1) << 11;
 // When a change frees this many units, glibc is asked to hand freed memory
 // back to the system, which it otherwise keeps for later use.
 constexpr qsizetype bigChange = qsizetype(1) << 20;
@@ -701,7 +703,7 @@ void TextBox::layOutShownPart() const
         fitting = fittingLength(m_first, m_first + length, room, false);
         if (fitting < length || m_first + length >= m_text.size() || length >= mostLaidOut)
             break;
-        length *= 2;
+        length = std::min(2 * length, mostLaidOut);
     }
     m_layoutLength = fitting;
     m_layout.clearLayout();
@@ -761,7 +763,7 @@ qsizetype TextBox::firstShownEndingAt(qsizetype position) const
         const qsizetype fitting = fittingLength(start, position, room, true);
         if (fitting < position - start || start == 0 || length >= mostLaidOut)
             return position - fitting;
-        length *= 2;
+        length = std::min(2 * length, mostLaidOut);
     }
 }
 
