@@ -615,7 +615,13 @@ void TextBox::change(qsizetype start, qsizetype end, const QString &with)
             }
         }
     }
+    const bool moved = m_cursor != start + with.size();
     m_anchor = m_cursor = start + with.size();
+    // A screen reader follows the caret by these events, typing included.
+    if (moved && QAccessible::isActive()) {
+        QAccessibleTextCursorEvent caret(this, int(m_cursor));
+        QAccessible::updateAccessibility(&caret);
+    }
     textShown();
     emit textChanged(m_text);
     if (end - start >= bigChange)
