@@ -385,6 +385,7 @@ void TextBox::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    offerSelection();
     event->accept();
 }
 
@@ -460,9 +461,7 @@ void TextBox::mouseReleaseEvent(QMouseEvent *event)
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::LeftButton) {
         m_selectingByMouse = false;
-        // What the mouse selects is the primary selection, where there is one.
-        if (hasSelectedText() && clipboard->supportsSelection())
-            clipboard->setText(selectedText(), QClipboard::Selection);
+        offerSelection();
     } else if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
         const QString chosen = clipboard->text(QClipboard::Selection);
         moveCursor(positionAt(event->position().toPoint()), false);
@@ -489,8 +488,7 @@ void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
     const qsizetype end = words.toNextBoundary();
     m_anchor = from + start;
     moveCursor(end < 0 ? to : from + end, true);
-    if (hasSelectedText() && QGuiApplication::clipboard()->supportsSelection())
-        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    offerSelection();
     m_sinceDoubleClick.start();
 }
 
@@ -633,6 +631,14 @@ void TextBox::replaceSelection(const QString &with, Merge merge)
     if (hasSelectedText())
         merge = Merge::no;
     replace(selectionStart(), selectionEnd(), with, merge);
+}
+
+void TextBox::offerSelection() const
+{
+    // What the user selects, with the mouse or the keys, is the primary
+    // selection, where there is one.
+    if (hasSelectedText() && QGuiApplication::clipboard()->supportsSelection())
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
 }
 
 void TextBox::moveCursor(qsizetype position, bool select)

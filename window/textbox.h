@@ -101,6 +101,8 @@ private:
     void change(qsizetype start, qsizetype end, const QString &with);
     void moveCursor(qsizetype position, bool select);
     void replaceSelection(const QString &with, Merge merge = Merge::no);
+    // Makes the selected text the primary selection.
+    void offerSelection() const;
 
     // The caret's next or previous stop, by character or by word.
     qsizetype nextPosition(qsizetype from, QTextLayout::CursorMode mode) const;
