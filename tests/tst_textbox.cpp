@@ -35,6 +35,8 @@ private slots:
     void inputMethodComposesAndCommits();
     void inputMethodSeesTheTextAroundTheCaret();
     void composingBeforeASelection();
+    void inputMethodReplaces_data();
+    void inputMethodReplaces();
     void inputMethodSelects_data();
     void inputMethodSelects();
     void screenReaderWordsInALongText();
@@ -378,6 +380,38 @@ void TestTextBox::composingBeforeASelection()
             highlighted = highlighted || shown.pixelColor(x, place.top() + 1) == highlight;
         QVERIFY2(highlighted, qPrintable(u"character %1"_s.arg(selected)));
     }
+}
+
+void TestTextBox::inputMethodReplaces_data()
+{
+    QTest::addColumn<int>("from"); // where the replaced text starts, counted from the caret
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("committed");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("resultCursor");
+
+    // The text is "0123456789", the caret after the 5.
+    QTest::newRow("the word before the caret") << -3 << 3 << u"XY"_s << u"012XY6789"_s << 5;
+    QTest::newRow("a letter before the caret") << -3 << 1 << u"XY"_s << u"012XY456789"_s << 5;
+    QTest::newRow("across the caret") << -1 << 2 << u"XY"_s << u"01234XY789"_s << 7;
+    QTest::newRow("inserted before the caret, nothing replaced") << -2 << 0 << u"XY"_s << u"0123XY456789"_s << 6;
+    QTest::newRow("deleted after the caret, which stays") << 1 << 2 << QString() << u"01234569"_s << 6;
+}
+
+// An input method replaces the text around the caret, where it says, as it
+// does to take back or correct what it typed.
+void TestTextBox::inputMethodReplaces()
+{
+    QFETCH(int, from);
+    QFETCH(int, length);
+    QFETCH(QString, committed);
+    m_box->setText(u"0123456789"_s);
+    m_box->setCursorPosition(6);
+    QInputMethodEvent replacing;
+    replacing.setCommitString(committed, from, length);
+    QCoreApplication::sendEvent(m_box.get(), &replacing);
+    QTEST(m_box->text(), "result");
+    QTEST(int(m_box->cursorPosition()), "resultCursor");
 }
 
 void TestTextBox::inputMethodSelects_data()

@@ -403,15 +403,20 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
     if (!event->commitString().isEmpty() || event->replacementLength() != 0) {
         qsizetype start = hasSelectedText() ? selectionStart() : m_cursor;
         qsizetype end = hasSelectedText() ? selectionEnd() : m_cursor;
-        if (event->replacementLength() != 0) {
+        // What the input method replaces, or where it inserts, counts from
+        // the caret.
+        if (event->replacementStart() != 0 || event->replacementLength() != 0) {
             start = std::clamp<qsizetype>(m_cursor + event->replacementStart(), 0, m_text.size());
             end = std::clamp<qsizetype>(start + event->replacementLength(), start, m_text.size());
         }
+        const qsizetype caret = m_cursor;
         replace(start, end, event->commitString());
+        // Text it only deletes after the caret leaves the caret where it was.
+        if (event->commitString().isEmpty() && start > caret)
+            setCursorPosition(caret);
     }
     m_preedit = event->preeditString();
     m_preeditCursor = int(m_preedit.size());
-    QList<QTextLayout::FormatRange> formats;
     for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
         if (attribute.type == QInputMethodEvent::Cursor)
             m_preeditCursor = attribute.start;
