@@ -118,6 +118,15 @@ void TestTextBox::editing_data()
                                                       << QString();
     QTest::newRow("Ctrl+Left goes back a word") << u"one two"_s << 7 << u"Ctrl+Left|'_'"_s << u"one _two"_s << 5
                                                 << QString();
+    // The caret's next stop is looked for in the text around it; a word
+    // longer than that ends the move inside it, between letters, never between
+    // a letter and its accent.
+    QTest::newRow("Ctrl+Right in a very long word with accents")
+        << u"x"_s + u"e\u0301"_s.repeated(200) << 0 << u"Ctrl+Right|'_'"_s
+        << u"x"_s + u"e\u0301"_s.repeated(127) + u"_"_s + u"e\u0301"_s.repeated(73) << 256 << QString();
+    QTest::newRow("Ctrl+Left in a very long word with accents")
+        << u"e\u0301"_s.repeated(200) + u"x"_s << 401 << u"Ctrl+Left|'_'"_s
+        << u"e\u0301"_s.repeated(73) + u"_"_s + u"e\u0301"_s.repeated(127) + u"x"_s << 147 << QString();
     QTest::newRow("Ctrl+Backspace deletes the word before")
         << u"one two"_s << 7 << u"Ctrl+Backspace"_s << u"one "_s << 4 << QString();
     QTest::newRow("Ctrl+Delete deletes the word after") << u"one two"_s << 0 << u"Ctrl+Delete"_s << u"two"_s << 0

@@ -674,7 +674,15 @@ qsizetype TextBox::nextPosition(qsizetype from, QTextLayout::CursorMode mode) co
     const qsizetype start = startOfCodePoint(m_text, std::max<qsizetype>(0, from - stopWindow));
     const qsizetype end = endOfCodePoint(m_text, std::min(m_text.size(), from + stopWindow));
     const QTextLayout around(m_text.mid(start, end - start));
-    return start + around.nextCursorPosition(int(from - start), mode);
+    const qsizetype next = start + around.nextCursorPosition(int(from - start), mode);
+    // A word longer than what is read ends there, maybe between a letter and
+    // its accents: the move then stops before that letter.
+    if (mode == QTextLayout::SkipWords && next == end && end < m_text.size()) {
+        const qsizetype letter = previousPosition(end, QTextLayout::SkipCharacters);
+        if (letter > from && nextPosition(letter, QTextLayout::SkipCharacters) != end)
+            return letter;
+    }
+    return next;
 }
 
 qsizetype TextBox::previousPosition(qsizetype from, QTextLayout::CursorMode mode) const
@@ -684,7 +692,14 @@ qsizetype TextBox::previousPosition(qsizetype from, QTextLayout::CursorMode mode
     const qsizetype start = startOfCodePoint(m_text, std::max<qsizetype>(0, from - stopWindow));
     const qsizetype end = endOfCodePoint(m_text, std::min(m_text.size(), from + stopWindow));
     const QTextLayout around(m_text.mid(start, end - start));
-    return start + around.previousCursorPosition(int(from - start), mode);
+    const qsizetype previous = start + around.previousCursorPosition(int(from - start), mode);
+    // Likewise back: a cut letter's accents go with it.
+    if (mode == QTextLayout::SkipWords && previous == start && start > 0) {
+        const qsizetype letter = nextPosition(start, QTextLayout::SkipCharacters);
+        if (letter < from && previousPosition(letter, QTextLayout::SkipCharacters) != start)
+            return letter;
+    }
+    return previous;
 }
 
 qsizetype TextBox::previousCodePoint(qsizetype from) const
