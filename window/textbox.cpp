@@ -32,8 +32,8 @@ constexpr qsizetype stopWindow = 256;
 constexpr qsizetype surroundingWindow = 512;
 // The most text laid out at once to fill the box, several units a pixel: a
 // line of nothing but zero-width characters shows only its first part, at a
-// bounded cost. A letter under combining marks takes some microseconds a
-// mark to lay out, which at 65,536 units made every key take seconds.
+// bounded cost. Kept small because a letter under combining marks takes some
+// microseconds a mark to lay out, and a key lays the part out several times.
 constexpr qsizetype mostLaidOut = qsizetype(1) << 11;
 // When a change frees this many units, glibc is asked to hand freed memory
 // back to the system, which it otherwise keeps for later use.
