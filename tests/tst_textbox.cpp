@@ -34,6 +34,7 @@ private slots:
     void dropInsertsWhereDropped();
     void inputMethodComposesAndCommits();
     void inputMethodSeesTheTextAroundTheCaret();
+    void inputMethodSeesTheSelectionsEnds();
     void composingBeforeASelection();
     void inputMethodReplaces_data();
     void inputMethodReplaces();
@@ -389,6 +390,19 @@ void TestTextBox::composingBeforeASelection()
             highlighted = highlighted || shown.pixelColor(x, place.top() + 1) == highlight;
         QVERIFY2(highlighted, qPrintable(u"character %1"_s.arg(selected)));
     }
+}
+
+// An input method places its handles at the selection's two ends, each drawn
+// as a caret there; with nothing selected, both are the caret.
+void TestTextBox::inputMethodSeesTheSelectionsEnds()
+{
+    m_box->setText(u"天族魔族"_s);
+    QCOMPARE(m_box->inputMethodQuery(Qt::ImAnchorRectangle).toRect(), m_box->cursorRect());
+    m_box->setSelection(1, 2);
+    const QRect anchor = m_box->inputMethodQuery(Qt::ImAnchorRectangle).toRect();
+    QCOMPARE(anchor.left(), m_box->characterRect(1).left());
+    QCOMPARE(anchor.size(), m_box->cursorRect().size());
+    QCOMPARE(m_box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), m_box->characterRect(3).left());
 }
 
 void TestTextBox::inputMethodReplaces_data()

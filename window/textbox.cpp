@@ -254,7 +254,7 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const
     switch (query) {
     case Qt::ImEnabled: return true;
     case Qt::ImCursorRectangle: return cursorRect();
-    case Qt::ImAnchorRectangle: return characterRect(m_anchor);
+    case Qt::ImAnchorRectangle: return anchorRect();
     case Qt::ImFont: return font();
     case Qt::ImCursorPosition: return int(m_cursor - from);
     case Qt::ImAnchorPosition: return int(std::clamp(m_anchor, from, to) - from);
@@ -826,8 +826,23 @@ qsizetype TextBox::positionAt(QPoint point) const
 QRect TextBox::cursorRect() const
 {
     layOutShownPart();
+    return caretRect(int(m_cursor - m_first) + m_preeditCursor);
+}
+
+QRect TextBox::anchorRect() const
+{
+    if (!hasSelectedText())
+        return cursorRect();
+    layOutShownPart();
+    if (m_anchor < m_first || m_anchor > m_first + m_layoutLength)
+        return QRect();
+    return caretRect(layoutPosition(m_anchor));
+}
+
+QRect TextBox::caretRect(int inLayout) const
+{
     const QRect area = textArea();
-    const qreal x = m_layout.lineAt(0).cursorToX(int(m_cursor - m_first) + m_preeditCursor);
+    const qreal x = m_layout.lineAt(0).cursorToX(inLayout);
     const int width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
     return QRect(area.left() + qRound(x), area.top(), width, area.height());
 }

@@ -128,6 +128,10 @@ private:
     // The position at x in the part of the line that shows: between the
     // characters nearest to x, or before the character x is on.
     qsizetype layoutXToPosition(qreal x, QTextLine::CursorPosition where) const;
+    // A caret's rectangle at the selection's other end, empty if that is out
+    // of sight; and at a position of the layout, which is laid out.
+    QRect anchorRect() const;
+    QRect caretRect(int inLayout) const;
     // The layout's position of the character at position, which shows.
     int layoutPosition(qsizetype position) const;
     void textShown();
