@@ -41,6 +41,7 @@ private slots:
     void inputMethodSelects_data();
     void inputMethodSelects();
     void screenReaderWordsInALongText();
+    void screenReaderPutsTheCaretBetweenCharacters();
 
 private:
     // Keys as a user presses them, "|" between them: names as QKeySequence
@@ -100,6 +101,12 @@ void TestTextBox::editing_data()
     QTest::newRow("typing replaces the selection") << u"abc"_s << 3 << u"Ctrl+A|'x'"_s << u"x"_s << 1 << QString();
     QTest::newRow("Home and End") << u"abc"_s << 1 << u"End|'!'|Home|'>'"_s << u">abc!"_s << 1 << QString();
     QTest::newRow("Right over a surrogate pair") << u"a😀b"_s << 1 << u"Right|'_'"_s << u"a😀_b"_s << 4 << QString();
+    // A caret put by a program or a screen reader, which may count code
+    // points, between the halves of a surrogate pair goes before the pair.
+    QTest::newRow("typing where the caret was put inside a surrogate pair")
+        << u"a😀b"_s << 2 << u"'x'"_s << u"ax😀b"_s << 2 << QString();
+    QTest::newRow("Delete where the caret was put inside a surrogate pair")
+        << u"a😀b"_s << 2 << u"Delete"_s << u"ab"_s << 1 << QString();
     QTest::newRow("Left over a letter and its accent")
         << u"xe\u0301"_s << 3 << u"Left|'_'"_s << u"x_e\u0301"_s << 2 << QString();
     QTest::newRow("Backspace takes the accent, not the letter")
@@ -492,6 +499,21 @@ void TestTextBox::screenReaderWordsInALongText()
                 QCOMPARE(longEnd - int(filler.size()), shortEnd);
             }
     QVERIFY(compared > 100);
+}
+
+// A screen reader that counts code points, where the box counts UTF-16
+// units, can put the caret or a selection's end inside a surrogate pair;
+// it goes before the pair, and what is typed there leaves the emoji whole.
+void TestTextBox::screenReaderPutsTheCaretBetweenCharacters()
+{
+    m_box->setText(u"a😀b"_s);
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(m_box.get())->textInterface();
+    text->setSelection(0, 0, 2);
+    QCOMPARE(m_box->selectedText(), u"a"_s);
+    text->setCursorPosition(2);
+    QCOMPARE(m_box->cursorPosition(), 1);
+    press(m_box.get(), u"'x'"_s);
+    QCOMPARE(m_box->text(), u"ax😀b"_s);
 }
 
 QTEST_MAIN(TestTextBox)

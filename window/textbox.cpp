@@ -153,7 +153,9 @@ void TextBox::setText(const QString &text)
 
 void TextBox::setCursorPosition(qsizetype position)
 {
-    moveCursor(std::clamp<qsizetype>(position, 0, m_text.size()), false);
+    // Never between the halves of a surrogate pair, where what is typed or
+    // deleted would break the character in two.
+    moveCursor(startOfCodePoint(m_text, std::clamp<qsizetype>(position, 0, m_text.size())), false);
 }
 
 QString TextBox::selectedText() const
@@ -165,8 +167,8 @@ void TextBox::setSelection(qsizetype start, qsizetype length)
 {
     start = std::clamp<qsizetype>(start, 0, m_text.size());
     const qsizetype end = std::clamp<qsizetype>(start + length, 0, m_text.size());
-    m_anchor = start;
-    moveCursor(end, true);
+    m_anchor = startOfCodePoint(m_text, start);
+    moveCursor(startOfCodePoint(m_text, end), true);
 }
 
 void TextBox::selectAll()
