@@ -178,6 +178,27 @@ clipboard = subprocess.run(["timeout", "20", "xclip", "-selection", "clipboard",
                            capture_output=True, text=True).stdout
 check("复制译文: the clipboard holds the output box's text", "rahsh xashrah lshkbsg tba xa fasgubmsh", clipboard)
 
+# --- the caret followed as the user types and deletes ---------------------------------------
+# A screen reader keeps the caret's place from the caret-moved events.
+caret_moves = []
+
+
+def on_caret_move(event):
+    if event.source.name == "请输入翻译内容":
+        caret_moves.append(event.detail1)
+
+
+pyatspi.Registry.registerEventListener(on_caret_move, "object:text-caret-moved")
+editable.setTextContents("ab")
+check("txtIn takes the focus", True, txtIn.queryComponent().grabFocus())
+check("the caret is put between a and b", True, text.setCaretOffset(1))
+caret_moves.clear()
+GLib.idle_add(lambda: subprocess.run(["xdotool", "key", "--clearmodifiers", "x", "y", "BackSpace"]) and False)
+GLib.timeout_add(1500, lambda: pyatspi.Registry.stop() and False)
+pyatspi.Registry.start()
+check("two letters typed, one taken back: the caret's moves are announced", [2, 3, 2], caret_moves)
+check("two letters typed, one taken back: the text", "axb", text.getText(0, -1))
+
 # --- the picture panel's focus shows -------------------------------------------------------
 x, y, width, height = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 

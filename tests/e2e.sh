@@ -83,6 +83,21 @@ click 360 120                 # cmdMT: the typed input
 copy_output "vst" >/dev/null
 check "the text typed into txtIn is translated" "vst" "$(clipboard)"
 
+# --- the primary selection ----------------------------------------------------------------
+# What is selected, with the keys as with the mouse, is what a middle click
+# pastes elsewhere; a middle click pastes what another program selected.
+primary() { timeout 20 xclip -selection primary -o 2>/dev/null; }
+click 200 64
+key End shift+Home
+until_true 5 eval '[[ "$(primary)" == Abc ]]'
+check "a text selected with the keys is the primary selection" "Abc" "$(primary)"
+printf %s old | xclip -selection primary -i -quiet >/dev/null 2>&1 &
+pids+=($!)
+until_true 5 eval '[[ "$(primary)" == old ]]'
+xdotool mousemove --window "$window" $((400 + inner_x)) $((64 + inner_y)) click 2
+click 360 120                 # cmdMT
+check "a middle click pastes the primary selection where it is clicked" "vstfgy" "$(copy_output vstfgy)"
+
 # --- pasted texts in both directions ---------------------------------------------
 translate_pasted() { # NAME TEXT BUTTON_X EXPECTED
     offer "$2"

@@ -26,13 +26,23 @@ private slots:
     void caretStaysInSight_data();
     void caretStaysInSight();
     void longLineEditedAtBothEnds();
+    void letterUnderManyCombiningMarks();
     void undoHistoryHasALimit();
     void clickAndDoubleClick();
+    void doubleClickSelectsTheWordUnderTheMouse_data();
+    void doubleClickSelectsTheWordUnderTheMouse();
     void dropInsertsWhereDropped();
     void inputMethodComposesAndCommits();
     void compositionIsMarkedAsAsked();
     void inputMethodSeesTheTextAroundTheCaret();
+    void inputMethodSeesTheSelectionsEnds();
+    void composingBeforeASelection();
+    void inputMethodReplaces_data();
+    void inputMethodReplaces();
+    void inputMethodSelects_data();
+    void inputMethodSelects();
     void screenReaderWordsInALongText();
+    void screenReaderPutsTheCaretBetweenCharacters();
 
 private:
     // Keys as a user presses them, "|" between them: names as QKeySequence
@@ -92,6 +102,12 @@ void TestTextBox::editing_data()
     QTest::newRow("typing replaces the selection") << u"abc"_s << 3 << u"Ctrl+A|'x'"_s << u"x"_s << 1 << QString();
     QTest::newRow("Home and End") << u"abc"_s << 1 << u"End|'!'|Home|'>'"_s << u">abc!"_s << 1 << QString();
     QTest::newRow("Right over a surrogate pair") << u"a😀b"_s << 1 << u"Right|'_'"_s << u"a😀_b"_s << 4 << QString();
+    // A caret put by a program or a screen reader, which may count code
+    // points, between the halves of a surrogate pair goes before the pair.
+    QTest::newRow("typing where the caret was put inside a surrogate pair")
+        << u"a😀b"_s << 2 << u"'x'"_s << u"ax😀b"_s << 2 << QString();
+    QTest::newRow("Delete where the caret was put inside a surrogate pair")
+        << u"a😀b"_s << 2 << u"Delete"_s << u"ab"_s << 1 << QString();
     QTest::newRow("Left over a letter and its accent")
         << u"xe\u0301"_s << 3 << u"Left|'_'"_s << u"x_e\u0301"_s << 2 << QString();
     QTest::newRow("Backspace takes the accent, not the letter")
@@ -111,6 +127,15 @@ void TestTextBox::editing_data()
                                                       << QString();
     QTest::newRow("Ctrl+Left goes back a word") << u"one two"_s << 7 << u"Ctrl+Left|'_'"_s << u"one _two"_s << 5
                                                 << QString();
+    // The caret's next stop is looked for in the text around it; a word
+    // longer than that ends the move inside it, between letters, never between
+    // a letter and its accent.
+    QTest::newRow("Ctrl+Right in a very long word with accents")
+        << u"x"_s + u"e\u0301"_s.repeated(200) << 0 << u"Ctrl+Right|'_'"_s
+        << u"x"_s + u"e\u0301"_s.repeated(127) + u"_"_s + u"e\u0301"_s.repeated(73) << 256 << QString();
+    QTest::newRow("Ctrl+Left in a very long word with accents")
+        << u"e\u0301"_s.repeated(200) + u"x"_s << 401 << u"Ctrl+Left|'_'"_s
+        << u"e\u0301"_s.repeated(73) + u"_"_s + u"e\u0301"_s.repeated(127) + u"x"_s << 147 << QString();
     QTest::newRow("Ctrl+Backspace deletes the word before")
         << u"one two"_s << 7 << u"Ctrl+Backspace"_s << u"one "_s << 4 << QString();
     QTest::newRow("Ctrl+Delete deletes the word after") << u"one two"_s << 0 << u"Ctrl+Delete"_s << u"two"_s << 0
@@ -215,6 +240,29 @@ void TestTextBox::longLineEditedAtBothEnds()
     QVERIFY(m_box->text() == line);
 }
 
+// A letter under 120,000 combining marks is edited beside as any other: the
+// box lays out a bounded part of the line, and a key there is answered at
+// once. Each key and each repaint here took seconds while the box laid out
+// tens of thousands of marks; the test's time-out fails that.
+void TestTextBox::letterUnderManyCombiningMarks()
+{
+    const QString line = u"a"_s + QString(120'000, QChar(0x0301)) + u"b"_s;
+    m_box->setText(line);
+    press(m_box.get(), u"Home"_s);
+    for (int i = 0; i < 25; ++i) {
+        press(m_box.get(), u"'x'"_s);
+        m_box->grab();
+    }
+    QVERIFY(m_box->text() == u"x"_s.repeated(25) + line);
+    QVERIFY(m_box->contentsRect().contains(m_box->cursorRect()));
+    for (int i = 0; i < 25; ++i) {
+        press(m_box.get(), u"Backspace"_s);
+        m_box->grab();
+    }
+    QVERIFY(m_box->text() == line);
+    QCOMPARE(m_box->cursorPosition(), 0);
+}
+
 // The history holds up to 4 M units of text, so that a box emptied of a
 // pasted text of megabytes gives its memory back.
 void TestTextBox::undoHistoryHasALimit()
@@ -251,6 +299,30 @@ void TestTextBox::clickAndDoubleClick()
     QTest::mouseClick(m_box.get(), Qt::LeftButton, {}, QPoint(t.left() + 1, t.center().y()));
     QTest::mouseClick(m_box.get(), Qt::LeftButton, Qt::ShiftModifier, m_box->characterRect(12).center());
     QVERIFY(m_box->selectedText().startsWith(u"two thre"_s));
+}
+
+void TestTextBox::doubleClickSelectsTheWordUnderTheMouse_data()
+{
+    QTest::addColumn<int>("character");
+    QTest::addColumn<double>("across"); // where on the character, from its left edge (0) to its right (1)
+    QTest::addColumn<QString>("word");
+
+    QTest::newRow("first letter, left side") << 4 << 0.2 << u"two"_s;
+    QTest::newRow("last letter, right side") << 6 << 0.8 << u"two"_s;
+    QTest::newRow("last letter of the text, right side") << 12 << 0.8 << u"three"_s;
+    QTest::newRow("beyond the end of the text") << 12 << 4.0 << u"three"_s;
+    QTest::newRow("the space between, right side") << 3 << 0.8 << u" "_s;
+}
+
+void TestTextBox::doubleClickSelectsTheWordUnderTheMouse()
+{
+    QFETCH(int, character);
+    QFETCH(double, across);
+    m_box->setText(u"one two three"_s);
+    const QRect place = m_box->characterRect(character);
+    QVERIFY(!place.isEmpty());
+    QTest::mouseDClick(m_box.get(), Qt::LeftButton, {}, QPoint(place.left() + qRound(place.width() * across), place.center().y()));
+    QTEST(m_box->selectedText(), "word");
 }
 
 // Text dragged from another program goes where it is dropped.
@@ -323,6 +395,102 @@ void TestTextBox::inputMethodSeesTheTextAroundTheCaret()
     QCOMPARE(around.mid(caret - 3, 3), u"012"_s);
 }
 
+// What an input method composes shows at the caret, here just before the
+// selected text: the selection is drawn, and found, after it, not on it.
+void TestTextBox::composingBeforeASelection()
+{
+    m_box->setText(u"abcdefgh"_s);
+    m_box->setSelection(6, -4);
+    QCOMPARE(m_box->selectedText(), u"cdef"_s);
+    QInputMethodEvent composing(u"mo zu"_s, {});
+    QCoreApplication::sendEvent(m_box.get(), &composing);
+    const QImage shown = m_box->grab().toImage();
+    const QColor highlight = m_box->palette().color(QPalette::Highlight);
+    const int composedFrom = m_box->characterRect(1).right() + 1, composedTo = m_box->cursorRect().left();
+    QVERIFY(composedTo - composedFrom > 20);
+    for (int x = composedFrom + 1; x < composedTo - 1; ++x)
+        QVERIFY2(shown.pixelColor(x, m_box->cursorRect().top() + 1) != highlight, qPrintable(u"at x = %1"_s.arg(x)));
+    for (int selected = 2; selected < 6; ++selected) {
+        const QRect place = m_box->characterRect(selected);
+        QVERIFY(place.left() >= composedTo);
+        bool highlighted = false;
+        for (int x = place.left(); x <= place.right(); ++x)
+            highlighted = highlighted || shown.pixelColor(x, place.top() + 1) == highlight;
+        QVERIFY2(highlighted, qPrintable(u"character %1"_s.arg(selected)));
+    }
+}
+
+// An input method places its handles at the selection's two ends, each drawn
+// as a caret there; with nothing selected, both are the caret.
+void TestTextBox::inputMethodSeesTheSelectionsEnds()
+{
+    m_box->setText(u"天族魔族"_s);
+    QCOMPARE(m_box->inputMethodQuery(Qt::ImAnchorRectangle).toRect(), m_box->cursorRect());
+    m_box->setSelection(1, 2);
+    const QRect anchor = m_box->inputMethodQuery(Qt::ImAnchorRectangle).toRect();
+    QCOMPARE(anchor.left(), m_box->characterRect(1).left());
+    QCOMPARE(anchor.size(), m_box->cursorRect().size());
+    QCOMPARE(m_box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), m_box->characterRect(3).left());
+}
+
+void TestTextBox::inputMethodReplaces_data()
+{
+    QTest::addColumn<int>("from"); // where the replaced text starts, counted from the caret
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("committed");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("resultCursor");
+
+    // The text is "0123456789", the caret after the 5.
+    QTest::newRow("the word before the caret") << -3 << 3 << u"XY"_s << u"012XY6789"_s << 5;
+    QTest::newRow("a letter before the caret") << -3 << 1 << u"XY"_s << u"012XY456789"_s << 5;
+    QTest::newRow("across the caret") << -1 << 2 << u"XY"_s << u"01234XY789"_s << 7;
+    QTest::newRow("inserted before the caret, nothing replaced") << -2 << 0 << u"XY"_s << u"0123XY456789"_s << 6;
+    QTest::newRow("deleted after the caret, which stays") << 1 << 2 << QString() << u"01234569"_s << 6;
+}
+
+// An input method replaces the text around the caret, where it says, as it
+// does to take back or correct what it typed.
+void TestTextBox::inputMethodReplaces()
+{
+    QFETCH(int, from);
+    QFETCH(int, length);
+    QFETCH(QString, committed);
+    m_box->setText(u"0123456789"_s);
+    m_box->setCursorPosition(6);
+    QInputMethodEvent replacing;
+    replacing.setCommitString(committed, from, length);
+    QCoreApplication::sendEvent(m_box.get(), &replacing);
+    QTEST(m_box->text(), "result");
+    QTEST(int(m_box->cursorPosition()), "resultCursor");
+}
+
+void TestTextBox::inputMethodSelects_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+
+    QTest::newRow("short text") << u"天族魔族"_s << 3;
+    QTest::newRow("long text, caret at the start") << u"0123456789"_s.repeated(100'000) << 2;
+    QTest::newRow("long text, caret in the middle") << u"0123456789"_s.repeated(100'000) << 500'003;
+    QTest::newRow("long text, caret at the end") << u"0123456789"_s.repeated(100'000) << 1'000'000;
+}
+
+// An input method selects in the text it was shown, counting from its start:
+// here, the two units before the caret.
+void TestTextBox::inputMethodSelects()
+{
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    m_box->setText(text);
+    m_box->setCursorPosition(cursor);
+    const int caret = m_box->inputMethodQuery(Qt::ImCursorPosition).toInt();
+    QInputMethodEvent selecting(QString(), {{QInputMethodEvent::Selection, caret - 2, 2}});
+    QCoreApplication::sendEvent(m_box.get(), &selecting);
+    QCOMPARE(m_box->selectedText(), text.mid(cursor - 2, 2));
+    QCOMPARE(m_box->cursorPosition(), cursor);
+}
+
 // A screen reader asks for the word at the caret at each move; in a long text
 // the answer is the one it gets in a short text of the same words, wherever
 // that answer lies inside them.
@@ -352,6 +520,21 @@ void TestTextBox::screenReaderWordsInALongText()
                 QCOMPARE(longEnd - int(filler.size()), shortEnd);
             }
     QVERIFY(compared > 100);
+}
+
+// A screen reader that counts code points, where the box counts UTF-16
+// units, can put the caret or a selection's end inside a surrogate pair;
+// it goes before the pair, and what is typed there leaves the emoji whole.
+void TestTextBox::screenReaderPutsTheCaretBetweenCharacters()
+{
+    m_box->setText(u"a😀b"_s);
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(m_box.get())->textInterface();
+    text->setSelection(0, 0, 2);
+    QCOMPARE(m_box->selectedText(), u"a"_s);
+    text->setCursorPosition(2);
+    QCOMPARE(m_box->cursorPosition(), 1);
+    press(m_box.get(), u"'x'"_s);
+    QCOMPARE(m_box->text(), u"ax😀b"_s);
 }
 
 QTEST_MAIN(TestTextBox)

@@ -31,9 +31,11 @@ constexpr int horizontalMargin = 2;
 constexpr qsizetype stopWindow = 256;
 // How much text around the caret an input method is shown.
 constexpr qsizetype surroundingWindow = 512;
-// The most text laid out at once to fill the box: a line of nothing but
-// zero-width characters shows only its first part, at a bounded cost.
-constexpr qsizetype mostLaidOut = qsizetype(1) << 16;
+// The most text laid out at once to fill the box, several units a pixel: a
+// line of nothing but zero-width characters shows only its first part, at a
+// bounded cost. Kept small because a letter under combining marks takes some
+// microseconds a mark to lay out, and a key lays the part out several times.
+constexpr qsizetype mostLaidOut = qsizetype(1) << 11;
 // When a change frees this many units, glibc is asked to hand freed memory
 // back to the system, which it otherwise keeps for later use.
 constexpr qsizetype bigChange = qsizetype(1) << 20;
@@ -152,7 +154,9 @@ void TextBox::setText(const QString &text)
 
 void TextBox::setCursorPosition(qsizetype position)
 {
-    moveCursor(std::clamp<qsizetype>(position, 0, m_text.size()), false);
+    // Never between the halves of a surrogate pair, where what is typed or
+    // deleted would break the character in two.
+    moveCursor(startOfCodePoint(m_text, std::clamp<qsizetype>(position, 0, m_text.size())), false);
 }
 
 QString TextBox::selectedText() const
@@ -164,8 +168,8 @@ void TextBox::setSelection(qsizetype start, qsizetype length)
 {
     start = std::clamp<qsizetype>(start, 0, m_text.size());
     const qsizetype end = std::clamp<qsizetype>(start + length, 0, m_text.size());
-    m_anchor = start;
-    moveCursor(end, true);
+    m_anchor = startOfCodePoint(m_text, start);
+    moveCursor(startOfCodePoint(m_text, end), true);
 }
 
 void TextBox::selectAll()
@@ -248,13 +252,12 @@ QMenu *TextBox::createStandardContextMenu()
 
 QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    // An input method sees the text around the caret, not all of a long one.
-    const qsizetype from = startOfCodePoint(m_text, std::max<qsizetype>(0, m_cursor - surroundingWindow));
+    const qsizetype from = surroundingStart();
     const qsizetype to = endOfCodePoint(m_text, std::min(m_text.size(), m_cursor + surroundingWindow));
     switch (query) {
     case Qt::ImEnabled: return true;
     case Qt::ImCursorRectangle: return cursorRect();
-    case Qt::ImAnchorRectangle: return characterRect(m_anchor);
+    case Qt::ImAnchorRectangle: return anchorRect();
     case Qt::ImFont: return font();
     case Qt::ImCursorPosition: return int(m_cursor - from);
     case Qt::ImAnchorPosition: return int(std::clamp(m_anchor, from, to) - from);
@@ -312,8 +315,8 @@ void TextBox::paintEvent(QPaintEvent *)
     QList<QTextLayout::FormatRange> selection;
     if (hasSelectedText() && selectionEnd() > m_first && selectionStart() < shownEnd) {
         QTextLayout::FormatRange range;
-        range.start = int(std::max(selectionStart(), m_first) - m_first);
-        range.length = int(std::min(selectionEnd(), shownEnd) - m_first) - range.start;
+        range.start = layoutPosition(std::max(selectionStart(), m_first));
+        range.length = layoutPosition(std::min(selectionEnd(), shownEnd) - 1) + 1 - range.start;
         range.format.setBackground(palette().brush(QPalette::Highlight));
         range.format.setForeground(palette().brush(QPalette::HighlightedText));
         selection.append(range);
@@ -387,19 +390,35 @@ void TextBox::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    offerSelection();
     event->accept();
+}
+
+qsizetype TextBox::surroundingStart() const
+{
+    // An input method sees the text around the caret, not all of a long one.
+    return startOfCodePoint(m_text, std::max<qsizetype>(0, m_cursor - surroundingWindow));
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent *event)
 {
+    // A selection counts from the start of the text the input method was
+    // shown; what it commits goes in after that start, which stays put.
+    const qsizetype shownFrom = surroundingStart();
     if (!event->commitString().isEmpty() || event->replacementLength() != 0) {
         qsizetype start = hasSelectedText() ? selectionStart() : m_cursor;
         qsizetype end = hasSelectedText() ? selectionEnd() : m_cursor;
-        if (event->replacementLength() != 0) {
+        // What the input method replaces, or where it inserts, counts from
+        // the caret.
+        if (event->replacementStart() != 0 || event->replacementLength() != 0) {
             start = std::clamp<qsizetype>(m_cursor + event->replacementStart(), 0, m_text.size());
             end = std::clamp<qsizetype>(start + event->replacementLength(), start, m_text.size());
         }
+        const qsizetype caret = m_cursor;
         replace(start, end, event->commitString());
+        // Text it only deletes after the caret leaves the caret where it was.
+        if (event->commitString().isEmpty() && start > caret)
+            setCursorPosition(caret);
     } else if (!m_preedit.isEmpty() && event->preeditString().isEmpty()) {
         // A composition given up, not committed. An input method that only
         // hides it (ibus does on Escape) leaves it in Qt's input context,
@@ -408,15 +427,13 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
     }
     m_preedit = event->preeditString();
     m_preeditCursor = int(m_preedit.size());
-    QList<QTextLayout::FormatRange> formats;
     for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
         if (attribute.type == QInputMethodEvent::Cursor)
             m_preeditCursor = attribute.start;
         else if (attribute.type == QInputMethodEvent::Selection) {
             // The input method moves the caret or selects in the text itself.
-            const qsizetype from = std::clamp<qsizetype>(attribute.start, 0, m_text.size());
-            m_anchor = from;
-            m_cursor = std::clamp<qsizetype>(attribute.start + attribute.length, 0, m_text.size());
+            m_anchor = std::clamp<qsizetype>(shownFrom + attribute.start, 0, m_text.size());
+            m_cursor = std::clamp<qsizetype>(shownFrom + attribute.start + attribute.length, 0, m_text.size());
         }
     }
     m_preeditAttributes = event->attributes();
@@ -459,9 +476,7 @@ void TextBox::mouseReleaseEvent(QMouseEvent *event)
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::LeftButton) {
         m_selectingByMouse = false;
-        // What the mouse selects is the primary selection, where there is one.
-        if (hasSelectedText() && clipboard->supportsSelection())
-            clipboard->setText(selectedText(), QClipboard::Selection);
+        offerSelection();
     } else if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
         const QString chosen = clipboard->text(QClipboard::Selection);
         moveCursor(positionAt(event->position().toPoint()), false);
@@ -474,8 +489,11 @@ void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    // The word under the mouse, found in the text around it.
-    const qsizetype at = positionAt(event->position().toPoint());
+    // The word under the mouse, found in the text around it: the word of
+    // the character the mouse is on, or past the end of the line, the last.
+    qsizetype at = layoutXToPosition(event->position().x() - textArea().left(), QTextLine::CursorOnCharacter);
+    if (at == m_text.size())
+        at = previousPosition(at, QTextLayout::SkipCharacters);
     const qsizetype from = startOfCodePoint(m_text, std::max<qsizetype>(0, at - stopWindow));
     const qsizetype to = endOfCodePoint(m_text, std::min(m_text.size(), at + stopWindow));
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, m_text.mid(from, to - from));
@@ -485,8 +503,7 @@ void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
     const qsizetype end = words.toNextBoundary();
     m_anchor = from + start;
     moveCursor(end < 0 ? to : from + end, true);
-    if (hasSelectedText() && QGuiApplication::clipboard()->supportsSelection())
-        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    offerSelection();
     m_sinceDoubleClick.start();
 }
 
@@ -611,7 +628,13 @@ void TextBox::change(qsizetype start, qsizetype end, const QString &with)
             }
         }
     }
+    const bool moved = m_cursor != start + with.size();
     m_anchor = m_cursor = start + with.size();
+    // A screen reader follows the caret by these events, typing included.
+    if (moved && QAccessible::isActive()) {
+        QAccessibleTextCursorEvent caret(this, int(m_cursor));
+        QAccessible::updateAccessibility(&caret);
+    }
     textShown();
     emit textChanged(m_text);
     if (end - start >= bigChange)
@@ -623,6 +646,14 @@ void TextBox::replaceSelection(const QString &with, Merge merge)
     if (hasSelectedText())
         merge = Merge::no;
     replace(selectionStart(), selectionEnd(), with, merge);
+}
+
+void TextBox::offerSelection() const
+{
+    // What the user selects, with the mouse or the keys, is the primary
+    // selection, where there is one.
+    if (hasSelectedText() && QGuiApplication::clipboard()->supportsSelection())
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
 }
 
 void TextBox::moveCursor(qsizetype position, bool select)
@@ -653,7 +684,15 @@ qsizetype TextBox::nextPosition(qsizetype from, QTextLayout::CursorMode mode) co
     const qsizetype start = startOfCodePoint(m_text, std::max<qsizetype>(0, from - stopWindow));
     const qsizetype end = endOfCodePoint(m_text, std::min(m_text.size(), from + stopWindow));
     const QTextLayout around(m_text.mid(start, end - start));
-    return start + around.nextCursorPosition(int(from - start), mode);
+    const qsizetype next = start + around.nextCursorPosition(int(from - start), mode);
+    // A word longer than what is read ends there, maybe between a letter and
+    // its accents: the move then stops before that letter.
+    if (mode == QTextLayout::SkipWords && next == end && end < m_text.size()) {
+        const qsizetype letter = previousPosition(end, QTextLayout::SkipCharacters);
+        if (letter > from && nextPosition(letter, QTextLayout::SkipCharacters) != end)
+            return letter;
+    }
+    return next;
 }
 
 qsizetype TextBox::previousPosition(qsizetype from, QTextLayout::CursorMode mode) const
@@ -663,7 +702,14 @@ qsizetype TextBox::previousPosition(qsizetype from, QTextLayout::CursorMode mode
     const qsizetype start = startOfCodePoint(m_text, std::max<qsizetype>(0, from - stopWindow));
     const qsizetype end = endOfCodePoint(m_text, std::min(m_text.size(), from + stopWindow));
     const QTextLayout around(m_text.mid(start, end - start));
-    return start + around.previousCursorPosition(int(from - start), mode);
+    const qsizetype previous = start + around.previousCursorPosition(int(from - start), mode);
+    // Likewise back: a cut letter's accents go with it.
+    if (mode == QTextLayout::SkipWords && previous == start && start > 0) {
+        const qsizetype letter = nextPosition(start, QTextLayout::SkipCharacters);
+        if (letter < from && previousPosition(letter, QTextLayout::SkipCharacters) != start)
+            return letter;
+    }
+    return previous;
 }
 
 qsizetype TextBox::previousCodePoint(qsizetype from) const
@@ -699,7 +745,7 @@ void TextBox::layOutShownPart() const
         fitting = fittingLength(m_first, m_first + length, room, false);
         if (fitting < length || m_first + length >= m_text.size() || length >= mostLaidOut)
             break;
-        length *= 2;
+        length = std::min(2 * length, mostLaidOut);
     }
     m_layoutLength = fitting;
     m_layout.clearLayout();
@@ -759,30 +805,54 @@ qsizetype TextBox::firstShownEndingAt(qsizetype position) const
         const qsizetype fitting = fittingLength(start, position, room, true);
         if (fitting < position - start || start == 0 || length >= mostLaidOut)
             return position - fitting;
-        length *= 2;
+        length = std::min(2 * length, mostLaidOut);
     }
 }
 
-qsizetype TextBox::layoutXToPosition(qreal x) const
+qsizetype TextBox::layoutXToPosition(qreal x, QTextLine::CursorPosition where) const
 {
     layOutShownPart();
-    qsizetype position = m_first + m_layout.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters);
+    qsizetype position = m_first + m_layout.lineAt(0).xToCursor(x, where);
     // Positions inside what an input method composes belong to the caret.
     if (!m_preedit.isEmpty() && position > m_cursor)
         position = std::max(m_cursor, position - m_preedit.size());
     return std::min(position, m_text.size());
 }
 
+int TextBox::layoutPosition(qsizetype position) const
+{
+    // What an input method composes is laid out at the caret, before the
+    // character there.
+    const int at = int(position - m_first);
+    const int composed = int(m_layout.preeditAreaText().size());
+    return composed > 0 && at >= m_layout.preeditAreaPosition() ? at + composed : at;
+}
+
 qsizetype TextBox::positionAt(QPoint point) const
 {
-    return layoutXToPosition(point.x() - textArea().left());
+    return layoutXToPosition(point.x() - textArea().left(), QTextLine::CursorBetweenCharacters);
 }
 
 QRect TextBox::cursorRect() const
 {
     layOutShownPart();
+    return caretRect(int(m_cursor - m_first) + m_preeditCursor);
+}
+
+QRect TextBox::anchorRect() const
+{
+    if (!hasSelectedText())
+        return cursorRect();
+    layOutShownPart();
+    if (m_anchor < m_first || m_anchor > m_first + m_layoutLength)
+        return QRect();
+    return caretRect(layoutPosition(m_anchor));
+}
+
+QRect TextBox::caretRect(int inLayout) const
+{
     const QRect area = textArea();
-    const qreal x = m_layout.lineAt(0).cursorToX(int(m_cursor - m_first) + m_preeditCursor);
+    const qreal x = m_layout.lineAt(0).cursorToX(inLayout);
     const int width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
     return QRect(area.left() + qRound(x), area.top(), width, area.height());
 }
@@ -793,7 +863,7 @@ QRect TextBox::characterRect(qsizetype position) const
     if (position < m_first || position >= m_first + m_layoutLength)
         return QRect();
     const QTextLine line = m_layout.lineAt(0);
-    const int from = int(position - m_first);
+    const int from = layoutPosition(position);
     const qreal left = line.cursorToX(from);
     const qreal right = line.cursorToX(m_layout.nextCursorPosition(from));
     const QRect area = textArea();

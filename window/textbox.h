@@ -101,11 +101,15 @@ private:
     void change(qsizetype start, qsizetype end, const QString &with);
     void moveCursor(qsizetype position, bool select);
     void replaceSelection(const QString &with, Merge merge = Merge::no);
+    // Makes the selected text the primary selection.
+    void offerSelection() const;
 
     // The caret's next or previous stop, by character or by word.
     qsizetype nextPosition(qsizetype from, QTextLayout::CursorMode mode) const;
     qsizetype previousPosition(qsizetype from, QTextLayout::CursorMode mode) const;
     qsizetype previousCodePoint(qsizetype from) const;
+    // Where the part of the text an input method is shown starts.
+    qsizetype surroundingStart() const;
 
     QRect textArea() const;
     // Lays out the part of the line that shows, from m_first on, if it has
@@ -121,7 +125,15 @@ private:
     // The first position of the widest part of the line that ends at
     // position and fits in the box.
     qsizetype firstShownEndingAt(qsizetype position) const;
-    qsizetype layoutXToPosition(qreal x) const;
+    // The position at x in the part of the line that shows: between the
+    // characters nearest to x, or before the character x is on.
+    qsizetype layoutXToPosition(qreal x, QTextLine::CursorPosition where) const;
+    // A caret's rectangle at the selection's other end, empty if that is out
+    // of sight; and at a position of the layout, which is laid out.
+    QRect anchorRect() const;
+    QRect caretRect(int inLayout) const;
+    // The layout's position of the character at position, which shows.
+    int layoutPosition(qsizetype position) const;
     void textShown();
     void restartBlinking();
 
