@@ -48,11 +48,7 @@ namespace {
 class CopiedText : public QMimeData
 {
 public:
-    explicit CopiedText(const QString &text)
-        : m_text(text)
-    {
-        setText(text);
-    }
+    explicit CopiedText(const QString &text) { setText(text); }
 
     bool hasFormat(const QString &format) const override
     {
@@ -63,11 +59,14 @@ public:
 protected:
     QVariant retrieveData(const QString &format, QMetaType type) const override
     {
-        return format == utf8Text ? QVariant(m_text.toUtf8()) : QMimeData::retrieveData(format, type);
+        // Made from the plain text as stored; text() would ask for this
+        // form first and come back here.
+        if (format == utf8Text)
+            return QMimeData::retrieveData(u"text/plain"_s, QMetaType::fromType<QString>()).toString().toUtf8();
+        return QMimeData::retrieveData(format, type);
     }
 
 private:
-    QString m_text; // shared with what setText() holds, not a copy
     static inline const QString utf8Text = u"text/plain;charset=utf-8"_s;
 };
 

@@ -276,20 +276,8 @@ bool TextBox::event(QEvent *event)
     // Keys that edit the text belong to the box, not to a shortcut.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        static constexpr QKeySequence::StandardKey editingKeys[] = {
-            QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
-            QKeySequence::SelectAll, QKeySequence::Delete, QKeySequence::DeleteStartOfWord,
-            QKeySequence::DeleteEndOfWord, QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-            QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord, QKeySequence::MoveToStartOfLine,
-            QKeySequence::MoveToEndOfLine, QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine,
-            QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
-            QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument};
         const Qt::KeyboardModifiers plain = key->modifiers() & ~Qt::KeypadModifier;
-        if (std::ranges::any_of(editingKeys, [key](auto standard) { return key->matches(standard); })
-            || ((plain == Qt::NoModifier || plain == Qt::ShiftModifier)
-                && (key->key() < Qt::Key_Escape || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
-                    || key->key() == Qt::Key_Home || key->key() == Qt::Key_End || key->key() == Qt::Key_Left
-                    || key->key() == Qt::Key_Right))) {
+        if (commandFor(key) || ((plain == Qt::NoModifier || plain == Qt::ShiftModifier) && key->key() < Qt::Key_Escape)) {
             key->accept();
             return true;
         }
@@ -300,11 +288,8 @@ bool TextBox::event(QEvent *event)
 void TextBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QStyleOptionFrame panel;
-    panel.initFrom(this);
-    panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
-    panel.state |= QStyle::State_Sunken;
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QStyleOptionFrame frame = panel();
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
 
     const QRect area = textArea();
     // The text stops at the margins; below it, the line an input method
@@ -328,68 +313,83 @@ void TextBox::paintEvent(QPaintEvent *)
                             style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
 }
 
+TextBox::Command TextBox::commandFor(const QKeyEvent *event)
+{
+    using Key = QKeySequence;
+    constexpr auto skipCharacters = QTextLayout::SkipCharacters, skipWords = QTextLayout::SkipWords;
+    // Back by one character, not one cluster: a mistyped accent goes without
+    // the letter under it.
+    constexpr Command deleteBack = [](TextBox &box) {
+        box.hasSelectedText() ? box.replaceSelection(QString())
+                              : box.replace(box.previousCodePoint(box.m_cursor), box.m_cursor, QString(), Merge::deleting);
+    };
+    static constexpr std::pair<Key::StandardKey, Command> commands[] = {
+        {Key::MoveToNextChar, [](TextBox &box) {
+             box.moveCursor(box.hasSelectedText() ? box.selectionEnd() : box.nextPosition(box.m_cursor, skipCharacters), false);
+         }},
+        {Key::MoveToPreviousChar, [](TextBox &box) {
+             box.moveCursor(box.hasSelectedText() ? box.selectionStart() : box.previousPosition(box.m_cursor, skipCharacters),
+                            false);
+         }},
+        {Key::SelectNextChar, [](TextBox &box) { box.moveCursor(box.nextPosition(box.m_cursor, skipCharacters), true); }},
+        {Key::SelectPreviousChar,
+         [](TextBox &box) { box.moveCursor(box.previousPosition(box.m_cursor, skipCharacters), true); }},
+        {Key::MoveToNextWord, [](TextBox &box) { box.moveCursor(box.nextPosition(box.m_cursor, skipWords), false); }},
+        {Key::MoveToPreviousWord, [](TextBox &box) { box.moveCursor(box.previousPosition(box.m_cursor, skipWords), false); }},
+        {Key::SelectNextWord, [](TextBox &box) { box.moveCursor(box.nextPosition(box.m_cursor, skipWords), true); }},
+        {Key::SelectPreviousWord, [](TextBox &box) { box.moveCursor(box.previousPosition(box.m_cursor, skipWords), true); }},
+        // The line is the whole text: its start and end are the text's.
+        {Key::MoveToStartOfLine, [](TextBox &box) { box.moveCursor(0, false); }},
+        {Key::MoveToStartOfBlock, [](TextBox &box) { box.moveCursor(0, false); }},
+        {Key::MoveToStartOfDocument, [](TextBox &box) { box.moveCursor(0, false); }},
+        {Key::MoveToEndOfLine, [](TextBox &box) { box.moveCursor(box.m_text.size(), false); }},
+        {Key::MoveToEndOfBlock, [](TextBox &box) { box.moveCursor(box.m_text.size(), false); }},
+        {Key::MoveToEndOfDocument, [](TextBox &box) { box.moveCursor(box.m_text.size(), false); }},
+        {Key::SelectStartOfLine, [](TextBox &box) { box.moveCursor(0, true); }},
+        {Key::SelectStartOfBlock, [](TextBox &box) { box.moveCursor(0, true); }},
+        {Key::SelectStartOfDocument, [](TextBox &box) { box.moveCursor(0, true); }},
+        {Key::SelectEndOfLine, [](TextBox &box) { box.moveCursor(box.m_text.size(), true); }},
+        {Key::SelectEndOfBlock, [](TextBox &box) { box.moveCursor(box.m_text.size(), true); }},
+        {Key::SelectEndOfDocument, [](TextBox &box) { box.moveCursor(box.m_text.size(), true); }},
+        {Key::SelectAll, [](TextBox &box) { box.selectAll(); }},
+        {Key::Copy, [](TextBox &box) { box.copy(); }},
+        {Key::Cut, [](TextBox &box) { box.cut(); }},
+        {Key::Paste, [](TextBox &box) { box.paste(); }},
+        {Key::Undo, [](TextBox &box) { box.undo(); }},
+        {Key::Redo, [](TextBox &box) { box.redo(); }},
+        {Key::DeleteStartOfWord, [](TextBox &box) {
+             box.hasSelectedText() ? box.replaceSelection(QString())
+                                   : box.replace(box.previousPosition(box.m_cursor, skipWords), box.m_cursor, QString());
+         }},
+        {Key::DeleteEndOfWord, [](TextBox &box) {
+             box.hasSelectedText() ? box.replaceSelection(QString())
+                                   : box.replace(box.m_cursor, box.nextPosition(box.m_cursor, skipWords), QString());
+         }},
+        {Key::Delete, [](TextBox &box) {
+             box.hasSelectedText()
+                 ? box.replaceSelection(QString())
+                 : box.replace(box.m_cursor, box.nextPosition(box.m_cursor, skipCharacters), QString(), Merge::deleting);
+         }},
+        {Key::Backspace, deleteBack},
+    };
+    for (const auto &[key, command] : commands)
+        if (event->matches(key))
+            return command;
+    // Qt binds Backspace itself only on some platforms; Shift+Backspace
+    // deletes back as well.
+    if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return deleteBack;
+    return nullptr;
+}
+
 void TextBox::keyPressEvent(QKeyEvent *event)
 {
-    const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
-    using Mode = QTextLayout::CursorMode;
-    if (is(QKeySequence::MoveToNextChar))
-        moveCursor(hasSelectedText() ? selectionEnd() : nextPosition(m_cursor, Mode::SkipCharacters), false);
-    else if (is(QKeySequence::MoveToPreviousChar))
-        moveCursor(hasSelectedText() ? selectionStart() : previousPosition(m_cursor, Mode::SkipCharacters), false);
-    else if (is(QKeySequence::SelectNextChar))
-        moveCursor(nextPosition(m_cursor, Mode::SkipCharacters), true);
-    else if (is(QKeySequence::SelectPreviousChar))
-        moveCursor(previousPosition(m_cursor, Mode::SkipCharacters), true);
-    else if (is(QKeySequence::MoveToNextWord))
-        moveCursor(nextPosition(m_cursor, Mode::SkipWords), false);
-    else if (is(QKeySequence::MoveToPreviousWord))
-        moveCursor(previousPosition(m_cursor, Mode::SkipWords), false);
-    else if (is(QKeySequence::SelectNextWord))
-        moveCursor(nextPosition(m_cursor, Mode::SkipWords), true);
-    else if (is(QKeySequence::SelectPreviousWord))
-        moveCursor(previousPosition(m_cursor, Mode::SkipWords), true);
-    else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::MoveToStartOfBlock)
-             || is(QKeySequence::MoveToStartOfDocument))
-        moveCursor(0, false);
-    else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::MoveToEndOfBlock)
-             || is(QKeySequence::MoveToEndOfDocument))
-        moveCursor(m_text.size(), false);
-    else if (is(QKeySequence::SelectStartOfLine) || is(QKeySequence::SelectStartOfBlock)
-             || is(QKeySequence::SelectStartOfDocument))
-        moveCursor(0, true);
-    else if (is(QKeySequence::SelectEndOfLine) || is(QKeySequence::SelectEndOfBlock)
-             || is(QKeySequence::SelectEndOfDocument))
-        moveCursor(m_text.size(), true);
-    else if (is(QKeySequence::SelectAll))
-        selectAll();
-    else if (is(QKeySequence::Copy))
-        copy();
-    else if (is(QKeySequence::Cut))
-        cut();
-    else if (is(QKeySequence::Paste))
-        paste();
-    else if (is(QKeySequence::Undo))
-        undo();
-    else if (is(QKeySequence::Redo))
-        redo();
-    else if (is(QKeySequence::DeleteStartOfWord))
-        hasSelectedText() ? replaceSelection(QString()) : replace(previousPosition(m_cursor, Mode::SkipWords), m_cursor, QString());
-    else if (is(QKeySequence::DeleteEndOfWord))
-        hasSelectedText() ? replaceSelection(QString()) : replace(m_cursor, nextPosition(m_cursor, Mode::SkipWords), QString());
-    else if (is(QKeySequence::Delete))
-        hasSelectedText() ? replaceSelection(QString())
-                          : replace(m_cursor, nextPosition(m_cursor, Mode::SkipCharacters), QString(), Merge::deleting);
-    else if (is(QKeySequence::Backspace)
-             || (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))))
-        // Back by one character, not one cluster: a mistyped accent goes
-        // without the letter under it.
-        hasSelectedText() ? replaceSelection(QString()) : replace(previousCodePoint(m_cursor), m_cursor, QString(), Merge::deleting);
+    if (const Command command = commandFor(event))
+        command(*this);
     else if (isTypedText(event))
         replaceSelection(event->text(), Merge::typing);
-    else {
-        event->ignore();
-        return;
-    }
+    else
+        return event->ignore();
     offerSelection();
     event->accept();
 }
@@ -719,12 +719,19 @@ qsizetype TextBox::previousCodePoint(qsizetype from) const
     return std::max<qsizetype>(0, from - 1);
 }
 
-QRect TextBox::textArea() const
+QStyleOptionFrame TextBox::panel() const
 {
     QStyleOptionFrame panel;
     panel.initFrom(this);
     panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    panel.state |= QStyle::State_Sunken;
+    return panel;
+}
+
+QRect TextBox::textArea() const
+{
+    const QStyleOptionFrame frame = panel();
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &frame, this);
     const int height = fontMetrics().height();
     return QRect(contents.x() + horizontalMargin, contents.y() + (contents.height() - height + 1) / 2,
                  contents.width() - 2 * horizontalMargin, height);

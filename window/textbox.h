@@ -9,6 +9,7 @@
 #include <vector>
 
 class QMenu;
+class QStyleOptionFrame;
 
 namespace lanyue {
 
@@ -94,6 +95,10 @@ private:
         QString inserted;
     };
     enum class Merge { no, typing, deleting };
+    using Command = void (*)(TextBox &box);
+
+    // What the box does for a key, or nullptr for a key it leaves alone.
+    static Command commandFor(const QKeyEvent *event);
 
     // Every change by the user goes through here, into the undo history.
     void replace(qsizetype start, qsizetype end, const QString &with, Merge merge = Merge::no);
@@ -111,11 +116,12 @@ private:
     // Where the part of the text an input method is shown starts.
     qsizetype surroundingStart() const;
 
+    // The frame as the style draws it, and the line inside it.
+    QStyleOptionFrame panel() const;
     QRect textArea() const;
     // Lays out the part of the line that shows, from m_first on, if it has
     // changed; the layout's position 0 is m_first.
     void layOutShownPart() const;
-    void scrollToCursor();
     // The width left for the text once an input method's composition is
     // shown.
     qreal roomForText() const;
