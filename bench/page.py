@@ -3,18 +3,31 @@
 1,000,000 characters against setting the output box to that text alone, in
 headless Chromium.
 
-usage: bench/page.py [PAGE_DIR]     (default build-wasm/page, made by the wasm preset)
+usage: bench/page.py [PAGE_DIR]     (default build-wasm/page, which it builds)
+Installs what it needs when missing.
 """
 
 import gzip
+import shutil
 import statistics
+import subprocess
 import sys
 from pathlib import Path
+
+root = Path(__file__).resolve().parent.parent
+subprocess.run([root / 'dev', 'install-missing', 'cmake', 'ninja-build', 'emscripten', 'nodejs', 'python3', 'doctest-dev',
+                'webp', 'chromium', 'chromium-driver', 'python3-selenium']
+               # npm brings the page tests' audit, which the wasm build fetches; a nodejs
+               # from elsewhere may carry its own
+               + ([] if shutil.which('npm') else ['npm']), check=True)
+if len(sys.argv) == 1:
+    for step in (['cmake', '--preset', 'wasm'], ['cmake', '--build', '--preset', 'wasm']):
+        subprocess.run(step, cwd=root, check=True, stdout=subprocess.DEVNULL)
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
-page_dir = Path(sys.argv[1] if len(sys.argv) > 1 else 'build-wasm/page').resolve()
+page_dir = Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else root / 'build-wasm/page'
 picture = page_dir / 'background.webp'
 files = [path for path in sorted(page_dir.iterdir()) if path != picture]
 size = sum(path.stat().st_size for path in files)

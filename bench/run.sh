@@ -12,14 +12,7 @@ corpus_mb=${1:-200}
 
 needed=(cmake ninja-build g++ qt6-base-dev libicu-dev libfontconfig-dev fonts-arphic-uming libbenchmark-dev
         libxcb1-dev libxcb-damage0-dev pkgconf time xvfb coreutils openbox xdotool xclip manpages-zh)
-missing=()
-for package in "${needed[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+./dev install-missing "${needed[@]}"
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
@@ -140,7 +133,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for _ in $(seq 11); do
     "$bin/bench/window_start" "$bin/bench/minimal_window" >>"$work/minimal.runs"
     "$bin/bench/window_start" "$bin/bench/minimal_window" text >>"$work/text.runs"
-    "$bin/bench/window_start" "$bin/window/lanyue" >>"$work/lanyue.runs"
+    "$bin/bench/window_start" "$bin/qt/lanyue" >>"$work/lanyue.runs"
 done
 for runs in minimal text lanyue; do
     declare "mapped_$runs=$(cut -d' ' -f1 "$work/$runs.runs" | median)"
@@ -172,7 +165,7 @@ row "window: click translating 1,000,000 characters ÷ setText alone" "$(ratio "
 XDG_CONFIG_HOME=$work openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; do sleep 0.05; done
-"$bin/window/lanyue" &
+"$bin/qt/lanyue" &
 app=$!
 pids+=("$app")
 window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" --name '澜岳语言互译器' | head -1)

@@ -2,13 +2,18 @@
 # The Windows window under Wine: its program file's size, and its start to the
 # window mapped and first drawn against a minimal Windows-API window's, both
 # started alternately by one wineserver on one X server.
-#   bench/windows-start.sh [ROUNDS]   (default 9; after cmake --build --preset mingw)
+#   bench/windows-start.sh [ROUNDS]   (default 9)
+# Installs what it needs when missing, and builds the mingw preset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-9}
 build=build-mingw
-program=$build/windows/shipped/lanyue.exe # stripped, as the installer ships it
-[[ -f $program ]] || { echo "build the mingw preset first" >&2; exit 1; }
+program=$build/win32/shipped/lanyue.exe # stripped, as the installer ships it
+
+./dev install-missing cmake ninja-build g++ g++-mingw-w64-x86-64-posix nsis imagemagick python3 \
+    doctest-dev libxcb1-dev libxcb-damage0-dev wine64 xvfb openbox xdotool xclip x11-utils dbus fonts-arphic-uming
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw >/dev/null
 
 bin=$build/bench-windows
 mkdir -p "$bin"
@@ -18,7 +23,7 @@ x86_64-w64-mingw32-g++-posix -O2 -std=c++20 -static -municode -mwindows -s \
 
 WINE_PREFIX=$bin/wine-prefix
 source tests/desktop.sh
-source tests/windows/wine.sh
+source tests/win32/wine.sh
 
 for _ in $(seq "$rounds"); do
     "$bin/window_start" "$wine" "$bin/minimal.exe" >>"$work/minimal.runs"

@@ -9,13 +9,8 @@ artifacts=$2
 mkdir -p "$artifacts"
 source "$(dirname "$0")/desktop.sh"
 
-# The session bus, on which the accessibility bus's launcher answers; the
-# launcher starts that bus, and the bus the registry, as a desktop session does.
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>"$work/dbus.log" &
-pids+=($!)
-until_true 10 test -s "$work/bus" || { echo "dbus-daemon did not start"; cat "$work/dbus.log"; exit 1; }
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+# The accessibility bus's launcher answers on the test's session bus; it
+# starts that bus, and the bus the registry, as a desktop session does.
 /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 2>"$work/a11y.log" &
 pids+=($!)
 

@@ -1,4 +1,9 @@
 # Sourced by the shell tests: named checks, counted, and the closing line.
+
+# The tests read and write Chinese (titles, file names, messages) and must not
+# depend on the locale of whoever runs them.
+export LC_ALL=C.UTF-8
+
 passed=0 failed=0
 check() { # NAME EXPECTED ACTUAL
     if [[ "$2" == "$3" ]]; then

@@ -22,11 +22,7 @@ printf '[desktop/ibus/general]\npreload-engines=["libpinyin"]\nengines-order=["l
 # A session bus that starts no services of its own: what runs is what the test starts.
 printf '<busconfig><type>session</type><listen>unix:dir=%s</listen><policy context="default">%s</policy></busconfig>' \
     "$work" '<allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/>' >"$work/session.conf"
-dbus-daemon --config-file="$work/session.conf" --nofork --print-address=3 3>"$work/bus" 2>"$work/dbus.log" &
-pids+=($!)
-until_true 10 test -s "$work/bus" || { echo "dbus-daemon did not start"; cat "$work/dbus.log"; exit 1; }
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus --config-file="$work/session.conf"
 
 # The input method's own bus. Its daemon starts nothing of its own (panel,
 # emoji picker, settings store): the test starts what it needs, and stops it.

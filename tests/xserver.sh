@@ -31,3 +31,16 @@ until_true 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work
 export DISPLAY=":$(cat "$work/display")"
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work
+
+# A session bus of the test's own, as every desktop session has: window
+# managers and input methods read their settings over it, and a bus left in
+# the caller's environment must not be the one they find.
+start_session_bus() { # DBUS-DAEMON-OPTIONS...
+    dbus-daemon "$@" --nofork --print-address=3 3>"$work/bus" 2>"$work/dbus.log" &
+    pids+=($!)
+    until_true 10 test -s "$work/bus" || { echo "dbus-daemon did not start"; cat "$work/dbus.log"; exit 1; }
+    DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    rm "$work/bus"
+}
+start_session_bus --session
