@@ -499,14 +499,18 @@ def checks_failed_loads(driver, base):
     driver.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': True})
     for name, blocked, before_load, shown, says in [
             ('without WebAssembly', [], 'delete globalThis.WebAssembly', 'message', 'WebAssembly'),
+            # As under a security policy that forbids compiling it.
+            ('WebAssembly refused', [], "WebAssembly.instantiate = () => Promise.reject(new WebAssembly.CompileError('refused'))",
+             'message', 'WebAssembly'),
             ('lanyue.js blocked', ['*/lanyue.js'], '', 'message', 'lanyue.js'),
             # As in a browser too old for the script.
             ('page.js blocked', ['*/page.js'], '', 'loading', '浏览器')]:
         driver.execute_cdp_cmd('Network.setBlockedURLs', {'urls': blocked})
         script = before_load and driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': before_load})
-        # The page has found what is wrong before its load ends.
         driver.get(base + 'index.html')
-        text = driver.find_element(By.ID, shown).text
+        element = driver.find_element(By.ID, shown)
+        settled(lambda: says in element.text, True)
+        text = element.text
         check(f'{name}: says so in Chinese', says in text and '请' in text, text)
         check(f'{name}: one message shown', driver.execute_script(
             "return ['loading', 'message'].filter((id) => document.getElementById(id)?.offsetParent).length === 1"))
