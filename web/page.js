@@ -1,6 +1,8 @@
 'use strict';
 // Builds the window of the design into the page, in one pass over the design
-// that the core carries, and runs the core's translation in WebAssembly.
+// that the core carries, as the design's replica or laid out for touch, and
+// runs the core's translation in WebAssembly. Over http(s) it makes the page
+// installable and usable offline; where the page cannot work, it says why.
 
 const message = document.getElementById('message');
 
@@ -121,18 +123,18 @@ function buildWindow(core) {
     // The touch layout: the controls in rows as the design places them, top
     // to bottom and left to right, as wide as the screen allows, the picture
     // behind them; the lowest row takes the height that is left.
-    const inRows = design.controls.filter((row) => row.kind !== 'PicturePanel' && row.kind !== 'Image');
-    const rows = [...new Set(inRows.map((row) => row.top))].sort((a, b) => a - b)
-        .map((top) => inRows.filter((row) => row.top === top).sort((a, b) => a.left - b.left));
-    rows.forEach((rowControls, line) => rowControls.forEach((row, column) => {
+    const inLines = design.controls.filter((row) => row.kind !== 'PicturePanel' && row.kind !== 'Image');
+    const lines = [...new Set(inLines.map((row) => row.top))].sort((a, b) => a - b)
+        .map((top) => inLines.filter((row) => row.top === top).sort((a, b) => a.left - b.left));
+    lines.forEach((line, lineIndex) => line.forEach((row, column) => {
         const { style } = controls[row.name].element;
-        style.gridRow = line + 1;
-        style.gridColumn = rowControls.length === 1 ? '1 / -1' : column + 1;
+        style.gridRow = lineIndex + 1;
+        style.gridColumn = line.length === 1 ? '1 / -1' : column + 1;
     }));
-    client.style.gridTemplateColumns = `repeat(${Math.max(...rows.map((row) => row.length))}, minmax(0, 1fr))`;
-    client.style.gridTemplateRows = `repeat(${rows.length - 1}, auto) 1fr`;
-    // The replica where the window fits at its design size and a mouse
-    // points; the touch layout where it does not fit, or a finger points.
+    client.style.gridTemplateColumns = `repeat(${Math.max(...lines.map((line) => line.length))}, minmax(0, 1fr))`;
+    client.style.gridTemplateRows = `repeat(${lines.length - 1}, auto) 1fr`;
+    // The replica where the window fits at its design size; the touch layout
+    // where it does not, or where a finger is the pointer.
     const touch = matchMedia(`not all and (min-width: ${design.clientWidth / design.twipsPerPixel}px), (pointer: coarse)`);
     const layOut = () => fore.classList.toggle('touch', touch.matches);
     touch.addEventListener('change', layOut);
