@@ -56,12 +56,15 @@ convert "$tmp/picture.png" -resize 50% -quality 85 -sampling-factor 4:2:0 backgr
 # window and as ICO for the Windows program file; the desktop gets it at
 # larger sizes and as SVG.
 zigzags=('12,22 22,14 32,22 42,14 52,22' '12,38 22,30 32,38 42,30 52,38' '16,52 24,46 32,52 40,46 48,52')
-draw_icon() { # SIZE FILE
-    local scale; scale=$(awk -v size="$1" 'BEGIN { print size / 64 }')
-    local mvg="scale $scale,$scale fill #f5a623 stroke #c46a00 stroke-width 3 circle 32,32 32,3"
+icon_drawing() { # SIZE MARGIN: the MVG that draws the icon SIZE pixels wide, MARGIN pixels in from each side
+    local scale; scale=$(awk -v size="$1" -v margin="$2" 'BEGIN { print (size - 2 * margin) / 64 }')
+    local mvg="translate $2,$2 scale $scale,$scale fill #f5a623 stroke #c46a00 stroke-width 3 circle 32,32 32,3"
     mvg+=" fill-opacity 0 stroke #b34700 stroke-width 6 stroke-linejoin round"
     for zigzag in "${zigzags[@]}"; do mvg+=" polyline $zigzag"; done
-    convert -size "$1x$1" xc:none -draw "$mvg" -strip "$2"
+    echo "$mvg"
+}
+draw_icon() { # SIZE FILE
+    convert -size "$1x$1" xc:none -draw "$(icon_drawing "$1" 0)" -strip "$2"
 }
 draw_icon 64 "$tmp/icon64.png"
 convert "$tmp/icon64.png" -resize 16x16 -strip -colors 255 PNG8:icon.png
@@ -78,3 +81,10 @@ done
     done
     echo '</svg>'
 } >icons/scalable.svg
+
+# The page's icons for a phone's home screen, in 255 colours to keep the page's
+# download small. The maskable one fills its square with the page's background
+# colour and keeps the disc inside the middle 80 %, which every launcher's mask
+# leaves whole.
+convert -size 192x192 xc:none -draw "$(icon_drawing 192 0)" -strip -colors 255 PNG8:icons/192.png
+convert -size 512x512 xc:'#15122b' -draw "$(icon_drawing 512 51.2)" -strip -colors 255 PNG8:icons/maskable-512.png

@@ -1,21 +1,60 @@
 'use strict';
 // Builds the window of the design into the page, in one pass over the design
-// that the core carries, and runs the core's translation in WebAssembly.
+// that the core carries, as the design's replica or laid out for touch, and
+// runs the core's translation in WebAssembly. Over http(s) it makes the page
+// installable and usable offline; where the page cannot work, it says why.
 
-createLanyue().then((core) => {
+const message = document.getElementById('message');
+
+// What the user reads when the page cannot translate. The page's own text
+// covers the rest: a browser that runs no script, or none of this one.
+const noCore = '翻译程序 lanyue.js 没有载入，本页无法翻译。请检查网络后刷新本页；'
+    + '如果浏览器或它的插件拦截了脚本，请允许本页的脚本。';
+const noWebAssembly = '浏览器不让本页运行 WebAssembly，本页无法翻译。'
+    + '请在浏览器的设置中为本页打开 WebAssembly（例如 iPhone 的锁定模式会关闭它），或换用其他浏览器。';
+
+// Installable, and usable with no network, where the page came over http(s).
+// From disk the browser would refuse the manifest and the worker with an
+// error; over plain http to another machine it offers no service worker.
+if (location.protocol === 'http:' || location.protocol === 'https:') {
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
+    document.head.append(manifest);
+    if ('serviceWorker' in navigator)
+        navigator.serviceWorker.register('service-worker.js').catch((error) => {
+            console.warn('no service worker, so no use offline:', error);
+        });
+}
+
+// The core throws at once where WebAssembly is missing, and fails later
+// where the browser refuses to compile it.
+if (typeof createLanyue === 'function')
+    Promise.resolve().then(createLanyue).then(buildWindow, () => failed(noWebAssembly));
+else
+    failed(noCore);
+
+function failed(text) {
+    document.getElementById('loading').remove();
+    message.textContent = text;
+}
+
+function buildWindow(core) {
     const design = JSON.parse(core.UTF8ToString(core._lanyue_design()));
     const fore = document.getElementById('fore');
     const client = document.getElementById('client');
-    const message = document.getElementById('message');
     const announcement = document.getElementById('announcement');
 
+    // Every place and size is a custom property for page.css, which uses them
+    // in the replica and not in the touch layout.
     const twips = (n) => `calc(var(--twip) * ${n})`;
+    const place = (element, sizes) => {
+        for (const [name, twipCount] of Object.entries(sizes))
+            element.style.setProperty(`--${name}`, twips(twipCount));
+    };
     fore.style.setProperty('--twip', `min(${1 / design.twipsPerPixel}px, 100cqw / ${design.clientWidth})`);
     fore.style.setProperty('--design-face', `"${design.fontFace}"`);
-    document.title = design.title;
-    document.getElementById('caption').textContent = design.title;
-    client.style.width = twips(design.clientWidth);
-    client.style.height = twips(design.clientHeight);
+    place(client, { width: design.clientWidth, height: design.clientHeight });
 
     // Bottom to top, as the design lists them; each control keeps its place in
     // the stack, and the page's order is the focus order.
@@ -67,12 +106,12 @@ createLanyue().then((core) => {
         element.id = row.name;
         if (row.accessibleName && row.kind !== 'Label')
             element.setAttribute('aria-label', row.accessibleName);
-        const [left, top, width, height] = rect.map(twips);
-        Object.assign(element.style, { left, top, width, height });
+        const [left, top, width, height] = rect;
+        place(element, { left, top, width, height });
         if (row.kind !== 'Image') // alone in the panel
             element.style.zIndex = stack;
         if (row.points)
-            element.style.fontSize = twips(row.points * 20); // 20 twips to the point
+            place(element, { font: row.points * 20 }); // 20 twips to the point
         controls[row.name] = { row, element };
         (row.kind === 'Image' ? controls[panel.name].element : client).append(element);
     }
@@ -80,6 +119,26 @@ createLanyue().then((core) => {
         .filter(({ row }) => row.kind !== 'Image')
         .sort((a, b) => a.row.tabIndex - b.row.tabIndex)
         .map(({ element }) => element));
+
+    // The touch layout: the controls in rows as the design places them, top
+    // to bottom and left to right, as wide as the screen allows, the picture
+    // behind them; the lowest row takes the height that is left.
+    const inLines = design.controls.filter((row) => row.kind !== 'PicturePanel' && row.kind !== 'Image');
+    const lines = [...new Set(inLines.map((row) => row.top))].sort((a, b) => a - b)
+        .map((top) => inLines.filter((row) => row.top === top).sort((a, b) => a.left - b.left));
+    lines.forEach((line, lineIndex) => line.forEach((row, column) => {
+        const { style } = controls[row.name].element;
+        style.gridRow = lineIndex + 1;
+        style.gridColumn = line.length === 1 ? '1 / -1' : column + 1;
+    }));
+    client.style.gridTemplateColumns = `repeat(${Math.max(...lines.map((line) => line.length))}, minmax(0, 1fr))`;
+    client.style.gridTemplateRows = `repeat(${lines.length - 1}, auto) 1fr`;
+    // The replica where the window fits at its design size; the touch layout
+    // where it does not, or where a finger is the pointer.
+    const touch = matchMedia(`not all and (min-width: ${design.clientWidth / design.twipsPerPixel}px), (pointer: coarse)`);
+    const layOut = () => fore.classList.toggle('touch', touch.matches);
+    touch.addEventListener('change', layOut);
+    layOut();
 
     const { txtIn, txtOut, cmdMT, cmdTM, cmdCopy } = Object.fromEntries(
         Object.entries(controls).map(([name, { element }]) => [name, element]));
@@ -139,5 +198,6 @@ createLanyue().then((core) => {
     });
 
     txtIn.value = design.startupText;
+    document.getElementById('loading').remove();
     cmdCopy.focus();
-});
+}
