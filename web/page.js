@@ -1,9 +1,8 @@
 'use strict';
-// Builds the window of the design into the page, in one pass over the design
-// that the core carries, and runs the core's translation in WebAssembly.
+// Builds the window of the design (design.js) into the page, in one pass over
+// the design, and runs the core's translation in WebAssembly.
 
 createLanyue().then((core) => {
-    const design = JSON.parse(core.UTF8ToString(core._lanyue_design()));
     const fore = document.getElementById('fore');
     const client = document.getElementById('client');
     const message = document.getElementById('message');
@@ -23,7 +22,7 @@ createLanyue().then((core) => {
     let panel = null;
     for (const [stack, row] of design.controls.entries()) {
         let element;
-        let rect = [row.left, row.top, row.width, row.height];
+        let rect = row.rect; // left, top, width, height
         switch (row.kind) {
         case 'PicturePanel':
             element = document.createElement('div');
@@ -37,19 +36,17 @@ createLanyue().then((core) => {
             element = document.createElement('img');
             element.src = 'background.webp';
             element.alt = '';
-            rect = [0, 0, panel.width, panel.height];
+            rect = [0, 0, ...panel.rect.slice(2)];
             break;
         case 'Label':
             element = document.createElement('label');
             element.textContent = row.caption;
-            // The text box that the prompt names.
-            element.htmlFor = design.controls.find((box) => box.kind === 'TextBox' && box.accessibleName === row.caption).name;
+            element.htmlFor = row.labelFor;
             break;
         case 'Button':
             element = document.createElement('button');
             element.type = 'button';
             element.textContent = row.caption;
-            element.title = `${row.description}（Alt+${row.accessKey}）`;
             element.setAttribute('aria-keyshortcuts', `Alt+${row.accessKey}`);
             break;
         case 'TextBox':
@@ -61,10 +58,11 @@ createLanyue().then((core) => {
             element.rows = 1;
             element.spellcheck = false;
             element.autocomplete = 'off';
-            element.title = row.description;
             break;
         }
         element.id = row.name;
+        if (row.tooltip)
+            element.title = row.tooltip;
         if (row.accessibleName && row.kind !== 'Label')
             element.setAttribute('aria-label', row.accessibleName);
         const [left, top, width, height] = rect.map(twips);
@@ -73,7 +71,7 @@ createLanyue().then((core) => {
             element.style.zIndex = stack;
         if (row.points)
             element.style.fontSize = twips(row.points * 20); // 20 twips to the point
-        controls[row.name] = { row, element };
+        controls[row.name] = { row, stack, element };
         (row.kind === 'Image' ? controls[panel.name].element : client).append(element);
     }
     client.append(...Object.values(controls)
@@ -81,13 +79,11 @@ createLanyue().then((core) => {
         .sort((a, b) => a.row.tabIndex - b.row.tabIndex)
         .map(({ element }) => element));
 
-    const { txtIn, txtOut, cmdMT, cmdTM, cmdCopy } = Object.fromEntries(
-        Object.entries(controls).map(([name, { element }]) => [name, element]));
-
-    // Into the module's memory, translated there in place, and back: the two
-    // copies a string needs to cross into WebAssembly and out.
-    function translateText(direction) {
-        const text = txtIn.value;
+    // Into the module's memory, translated there in place as the button in
+    // row stack of the design does, and back: the two copies a string needs
+    // to cross into WebAssembly and out.
+    function translateText(source, destination, stack) {
+        const text = source.value;
         const at = core._malloc(Math.max(text.length, 1) * 2);
         if (!at)
             throw new RangeError(`no memory for ${text.length} characters`);
@@ -95,13 +91,13 @@ createLanyue().then((core) => {
             const units = new Uint16Array(core.HEAPU16.buffer, at, text.length);
             for (let i = 0; i < text.length; ++i)
                 units[i] = text.charCodeAt(i);
-            core._lanyue_translate(at, text.length, direction);
+            core._lanyue_translate(at, text.length, stack);
             // Code unit by code unit, so that a lone surrogate comes back as
             // it went in rather than as U+FFFD.
             let result = '';
             for (let i = 0; i < units.length; i += 8192)
                 result += String.fromCharCode.apply(null, units.subarray(i, i + 8192));
-            txtOut.value = result;
+            destination.value = result;
         } finally {
             core._free(at);
         }
@@ -109,22 +105,26 @@ createLanyue().then((core) => {
         announcement.textContent = design.outputChanged;
     }
 
-    async function copyOutput() {
+    async function copyText(source) {
         try {
-            await navigator.clipboard.writeText(txtOut.value);
+            await navigator.clipboard.writeText(source.value);
             message.textContent = '';
         } catch {
             // Refused (no permission, or no clipboard for a page opened from
             // disk): the user copies the selected text by hand.
             message.textContent = design.copyRefused;
-            txtOut.focus();
-            txtOut.select();
+            source.focus();
+            source.select();
         }
     }
 
-    cmdMT.addEventListener('click', () => translateText(0));
-    cmdTM.addEventListener('click', () => translateText(1));
-    cmdCopy.addEventListener('click', copyOutput);
+    // What each button does, as its row says.
+    for (const { row, stack, element } of Object.values(controls)) {
+        if (row.action === 'translate')
+            element.addEventListener('click', () => translateText(controls[row.from].element, controls[row.to].element, stack));
+        else if (row.action === 'copy')
+            element.addEventListener('click', () => copyText(controls[row.from].element));
+    }
 
     // Alt and a button's key clicks it, in every browser and on every system.
     const byKey = Object.fromEntries(Object.values(controls)
@@ -138,6 +138,6 @@ createLanyue().then((core) => {
         }
     });
 
-    txtIn.value = design.startupText;
-    cmdCopy.focus();
+    controls[design.startupBox].element.value = design.startupText;
+    controls[design.firstFocus].element.focus();
 });
