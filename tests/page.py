@@ -158,11 +158,13 @@ def checks_at_start(driver, base):
             # A label is read by its text.
             heard = driver.find_element(By.ID, name).text
         check(f'{name} is called {spoken}', heard == spoken, heard)
-    # The tooltip tells what a control does, and its key.
+    # The tooltip tells what a control does, and its key as the design's hint says.
     for row in design['controls']:
-        if 'tooltip' in row:
+        if 'description' in row:
+            wanted = row['description'] + design['accessKeyHint'].replace('{key}', row.get('accessKey', '')) \
+                if 'accessKey' in row else row['description']
             shown = driver.find_element(By.ID, row['name']).get_attribute('title')
-            check(f'{row["name"]}: tooltip', shown == row['tooltip'], shown)
+            check(f'{row["name"]}: tooltip {wanted}', shown == wanted, shown)
 
 
 # The buttons that translate, with the column of the shared cases that each
