@@ -69,7 +69,7 @@ def read(path):
 
     tab_indexes = [row["tabIndex"] for row in controls if "tabIndex" in row]
     if sorted(tab_indexes) != list(range(len(tab_indexes))):
-        fail("the Tab indexes run from 0 without a gap")
+        fail("the Tab indexes are each a control's own, from 0 without a gap")
     for row in controls:
         name = row["name"]
         if row["kind"] not in KINDS:
@@ -96,8 +96,7 @@ def read(path):
         if tooltip:
             row["tooltip"] = tooltip
     refers("startupBox", design["startupBox"], ["TextBox"])
-    if "tabIndex" not in next(row for row in controls if row["name"] == design["firstFocus"]):
-        fail("firstFocus names a control that takes no focus")
+    refers("firstFocus", design["firstFocus"], ["PicturePanel", "Button", "TextBox"])
     return design
 
 
