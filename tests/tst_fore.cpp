@@ -188,19 +188,22 @@ void TestFore::backgroundPicture()
     QCOMPARE(picture->frameShape(), QFrame::Panel);
     QCOMPARE(picture->frameShadow(), QFrame::Sunken);
 
-    // Inside the panel's border the picture shows from 488 pixels right of its
-    // left edge, at its natural size; on a screen of twice the density, from
-    // the picture drawn at twice the size, pixel for pixel.
+    // Inside the panel's border the picture shows from where the design puts
+    // its left edge (488 pixels to the left), at its natural size; on a screen
+    // of twice the density, from the picture drawn at twice the size, pixel for
+    // pixel.
+    const lanyue::design::Control &placed = lanyue::design::controls[std::size_t(lanyue::design::Id::Image1)];
+    const QPoint offset(-placed.left / lanyue::design::twipsPerPixel, -placed.top / lanyue::design::twipsPerPixel);
     const qreal ratio = m_window->devicePixelRatio();
     const int scale = ratio > 1 ? 2 : 1;
     const QImage source(scale == 2 ? u":/background@2x.jpg"_s : u":/background.jpg"_s);
-    QCOMPARE(source.size(), QSize(1680, 1050) * scale);
+    QCOMPARE(source.size(), QSize(lanyue::design::pictureWidth, lanyue::design::pictureHeight) * scale);
     const QRect inner = picture->contentsRect();
     QCOMPARE(control<QLabel>("Image1")->pixmap().devicePixelRatio(), qreal(scale));
     if (ratio == scale) {
         const QImage shown = picture->grab(inner).toImage();
         for (const QPoint at : {QPoint(0, 0), QPoint(250, 180), inner.bottomRight() - inner.topLeft()}) {
-            const QColor want = source.pixelColor((at + QPoint(488, 0)) * scale), got = shown.pixelColor(at * scale);
+            const QColor want = source.pixelColor((at + offset) * scale), got = shown.pixelColor(at * scale);
             QVERIFY2(qAbs(want.red() - got.red()) + qAbs(want.green() - got.green()) + qAbs(want.blue() - got.blue()) < 24,
                      qPrintable(u"at %1,%2: %3 instead of %4"_s.arg(at.x()).arg(at.y()).arg(got.name(), want.name())));
         }
