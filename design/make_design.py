@@ -70,10 +70,12 @@ def read(path):
     tab_indexes = [row["tabIndex"] for row in controls if "tabIndex" in row]
     if sorted(tab_indexes) != list(range(len(tab_indexes))):
         fail("the Tab indexes are each a control's own, from 0 without a gap")
-    for row in controls:
+    for below, row in zip([None] + controls, controls):
         name = row["name"]
         if row["kind"] not in KINDS:
             fail(f"{name}: kind {row['kind']!r} is none of {KINDS}")
+        if row["kind"] == "Image" and (below or {}).get("kind") != "PicturePanel":
+            fail(f"{name}: an image lies in the picture panel just below it")
         if len(row["rect"]) != 4:
             fail(f"{name}: rect is left, top, width, height")
         key = row.get("accessKey", "")

@@ -151,7 +151,8 @@ fore::fore(ClipboardWriter putOnClipboard)
         }
         case design::Kind::Button: {
             auto *button = new QPushButton(fromUtf8(row.caption), this);
-            button->setShortcut(QKeyCombination(Qt::ALT, Qt::Key(Qt::Key_A + (row.accessKey - 'A'))));
+            if (row.accessKey)
+                button->setShortcut(QKeyCombination(Qt::ALT, Qt::Key(Qt::Key_A + (row.accessKey - 'A'))));
             widget = button;
             break;
         }

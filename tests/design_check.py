@@ -36,6 +36,7 @@ cases = [
     ('a translation into a button', lambda d: row('cmdMT')(d).update(to='cmdCopy'), "cmdMT's to names 'cmdCopy'"),
     ('a translation without a table', lambda d: row('cmdTM')(d).pop('table'), "names the core's table"),
     ('two controls at one Tab index', lambda d: row('Picture1')(d).update(tabIndex=2), 'Tab indexes'),
+    ('an image outside a panel', lambda d: d['controls'].insert(0, d['controls'].pop(1)), 'picture panel just below'),
     ('an access key that is no letter', lambda d: row('cmdCopy')(d).update(accessKey='1'), 'one letter A to Z'),
     ('the start-up text in a button', lambda d: d.update(startupBox='cmdCopy'), "startupBox names 'cmdCopy'"),
     ('the first focus on a label', lambda d: d.update(firstFocus='Label1'), "firstFocus names 'Label1'"),

@@ -47,7 +47,8 @@ createLanyue().then((core) => {
             element = document.createElement('button');
             element.type = 'button';
             element.textContent = row.caption;
-            element.setAttribute('aria-keyshortcuts', `Alt+${row.accessKey}`);
+            if (row.accessKey)
+                element.setAttribute('aria-keyshortcuts', `Alt+${row.accessKey}`);
             break;
         case 'TextBox':
             // A textarea, not an input: an input turns the line breaks of a
