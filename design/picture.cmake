@@ -1,26 +1,12 @@
 # The part of the background picture that the window shows, in the picture's
-# own pixels: Image1's rectangle clipped by Picture1's, both read from the
-# design. Sets shown_left, shown_top, shown_width and shown_height for a front
-# end that ships only that part.
-set(design_header ${PROJECT_SOURCE_DIR}/design/design.h)
-file(READ ${design_header} design_text)
-if(NOT design_text MATCHES "twipsPerPixel = ([0-9]+)")
-    message(FATAL_ERROR "${design_header}: no twipsPerPixel")
-endif()
-set(twips_per_pixel ${CMAKE_MATCH_1})
-set(number " *(-?[0-9]+),")
-foreach(row Picture1 Image1)
-    if(NOT design_text MATCHES "{Id::${row}, \"${row}\", Kind::[A-Za-z]+, \"\",${number}${number}${number}${number}")
-        message(FATAL_ERROR "${design_header}: no row for ${row}")
-    endif()
-    set(${row} ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4})
-endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${design_header})
-list(GET Picture1 2 panel_width)
-list(GET Picture1 3 panel_height)
-list(GET Image1 0 image_left)
-list(GET Image1 1 image_top)
-math(EXPR shown_left "-(${image_left}) / ${twips_per_pixel}")
-math(EXPR shown_top "-(${image_top}) / ${twips_per_pixel}")
-math(EXPR shown_width "${panel_width} / ${twips_per_pixel}")
-math(EXPR shown_height "${panel_height} / ${twips_per_pixel}")
+# own pixels: Image1's rectangle clipped by Picture1's, both from the design's
+# values (design/generate.cmake). Sets shown_left, shown_top, shown_width and
+# shown_height for a front end that ships only that part.
+list(GET design_Picture1_rect 2 panel_width)
+list(GET design_Picture1_rect 3 panel_height)
+list(GET design_Image1_rect 0 image_left)
+list(GET design_Image1_rect 1 image_top)
+math(EXPR shown_left "-(${image_left}) / ${design_twipsPerPixel}")
+math(EXPR shown_top "-(${image_top}) / ${design_twipsPerPixel}")
+math(EXPR shown_width "${panel_width} / ${design_twipsPerPixel}")
+math(EXPR shown_height "${panel_height} / ${design_twipsPerPixel}")

@@ -3,6 +3,7 @@
 #include "accessible.h"
 #include "design.h"
 #include "textbox.h"
+#include "translator_of.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <array>
 #include <future>
 #include <span>
 
@@ -115,36 +117,56 @@ fore::fore(ClipboardWriter putOnClipboard)
     resize(pixels(design::clientWidth), pixels(design::clientHeight));
 
     // One pass over the design, bottom to top, so each control is drawn over
-    // the ones before it.
+    // the ones before it. The pointers are kept by row, for the controls that
+    // a row names.
+    constexpr std::size_t rows = std::size(design::controls);
+    std::array<QWidget *, rows> controls{};
+    std::array<TextBox *, rows> boxes{};
     std::vector<std::pair<int, QWidget *>> tabOrder;
     for (const design::Control &row : design::controls) {
         QWidget *widget = nullptr;
-        switch (row.id) {
-        case design::Id::Picture1: widget = Picture1 = new QFrame(this); break;
-        case design::Id::Image1: widget = Image1 = new QLabel(Picture1); break;
-        case design::Id::Label1: widget = Label1 = new QLabel(this); break;
-        case design::Id::cmdCopy: widget = cmdCopy = new QPushButton(this); break;
-        case design::Id::cmdMT: widget = cmdMT = new QPushButton(this); break;
-        case design::Id::cmdTM: widget = cmdTM = new QPushButton(this); break;
-        case design::Id::txtIn: widget = txtIn = new TextBox(this); break;
-        case design::Id::txtOut: widget = txtOut = new TextBox(this); break;
+        switch (row.kind) {
+        case design::Kind::PicturePanel:
+            widget = m_panel = new QFrame(this);
+            m_panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            m_panel->setLineWidth(2);
+            m_panel->setFocusPolicy(Qt::StrongFocus);
+            break;
+        case design::Kind::Image:
+            widget = m_picture = new QLabel(m_panel);
+            // The picture covers all of the panel that shows, so the panel's
+            // focus mark is drawn over the picture.
+            m_picture->installEventFilter(this);
+            break;
+        case design::Kind::Label: {
+            auto *label = new QLabel(fromUtf8(row.caption), this);
+            // Filled with the button face, as a label is by default, so the
+            // prompt stays readable over the dark picture.
+            QPalette labelPalette = QApplication::palette();
+            labelPalette.setColor(QPalette::Window, labelPalette.color(QPalette::Button));
+            label->setPalette(labelPalette);
+            label->setAutoFillBackground(true);
+            widget = label;
+            break;
         }
+        case design::Kind::Button: {
+            auto *button = new QPushButton(fromUtf8(row.caption), this);
+            if (row.accessKey)
+                button->setShortcut(QKeyCombination(Qt::ALT, Qt::Key(Qt::Key_A + (row.accessKey - 'A'))));
+            widget = button;
+            break;
+        }
+        case design::Kind::TextBox: widget = boxes[std::size_t(row.id)] = new TextBox(this); break;
+        }
+        controls[std::size_t(row.id)] = widget;
         widget->setObjectName(fromUtf8(row.name));
         widget->setGeometry(pixels(row.left), pixels(row.top), pixels(row.width), pixels(row.height));
         if (row.points)
             widget->setFont(QFont(fromUtf8(design::fontFace), row.points, QFont::Normal));
         widget->setAccessibleName(fromUtf8(row.accessibleName));
-        if (!row.description.empty())
-            widget->setAccessibleDescription(fromUtf8(row.description));
-        if (auto *label = qobject_cast<QLabel *>(widget))
-            label->setText(fromUtf8(row.caption));
-        if (auto *button = qobject_cast<QPushButton *>(widget)) {
-            button->setText(fromUtf8(row.caption));
-            const QKeyCombination key(Qt::ALT, Qt::Key(Qt::Key_A + (row.accessKey - 'A')));
-            button->setShortcut(key);
-            button->setToolTip(u"%1（%2）"_s.arg(fromUtf8(row.description),
-                                                QKeySequence(key).toString(QKeySequence::NativeText)));
-            button->setAccessibleDescription(button->toolTip());
+        if (!row.tooltip.empty()) {
+            widget->setToolTip(fromUtf8(row.tooltip));
+            widget->setAccessibleDescription(widget->toolTip());
         }
         if (row.tabIndex >= 0)
             tabOrder.emplace_back(row.tabIndex, widget);
@@ -153,22 +175,33 @@ fore::fore(ClipboardWriter putOnClipboard)
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
 
-    Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Picture1->setLineWidth(2);
-    Picture1->setFocusPolicy(Qt::StrongFocus);
-    // The picture covers all of the panel that shows, so the panel's focus
-    // mark is drawn over the picture.
-    Image1->installEventFilter(this);
-    // The prompt is the input box's label, for screen readers too.
-    Label1->setBuddy(txtIn);
+    // What each label names and each button does, now that every control is made.
+    for (const design::Control &row : design::controls) {
+        QWidget *widget = controls[std::size_t(row.id)];
+        if (row.labelFor) // for screen readers too
+            static_cast<QLabel *>(widget)->setBuddy(controls[std::size_t(*row.labelFor)]);
+        switch (row.action) {
+        case design::Action::none: break;
+        case design::Action::translate:
+            connect(static_cast<QPushButton *>(widget), &QPushButton::clicked, this,
+                    [this, &row, from = boxes[std::size_t(*row.from)], to = boxes[std::size_t(*row.to)]] {
+                        TranslateText(from, to, design::translatorOf(row));
+                    });
+            break;
+        case design::Action::copy:
+            connect(static_cast<QPushButton *>(widget), &QPushButton::clicked, this,
+                    [this, from = boxes[std::size_t(*row.from)]] { copyText(from); });
+            break;
+        }
+    }
 
-    const QRect inner = Picture1->contentsRect();
-    Image1->move(Image1->pos() + inner.topLeft());
+    const QRect inner = m_panel->contentsRect();
+    m_picture->move(m_picture->pos() + inner.topLeft());
     // The panel clips the picture to its inner area, inside the panel's border,
     // and only that part is decoded: the whole picture would cost 7 MB and a
     // good part of the start-up time for pixels nobody sees.
-    const QRect shown = inner.translated(-Image1->pos());
-    Image1->setMask(shown);
+    const QRect shown = inner.translated(-m_picture->pos());
+    m_picture->setMask(shown);
     // On a screen of high density the picture drawn at twice the size keeps
     // it sharp. It is decoded on another thread while the text boxes load
     // their fonts, or later here if no thread can be started.
@@ -183,29 +216,12 @@ fore::fore(ClipboardWriter putOnClipboard)
     // A click on the picture would paint the window's own background picture
     // under the panel; the window has none, so the click shows nothing and
     // changes no text, which a label that ignores clicks already does.
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setContentsMargins(shown.left(), shown.top(), 0, 0);
+    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_picture->setContentsMargins(shown.left(), shown.top(), 0, 0);
 
-    // Filled with the button face, as a label is by default, so the prompt
-    // stays readable over the dark picture.
-    QPalette labelPalette = QApplication::palette();
-    labelPalette.setColor(QPalette::Window, labelPalette.color(QPalette::Button));
-    Label1->setPalette(labelPalette);
-    Label1->setAutoFillBackground(true);
-
-    connect(cmdMT, &QPushButton::clicked, this, [this] {
-        static const Translator table(tblMT);
-        TranslateText(txtIn, txtOut, table);
-    });
-    connect(cmdTM, &QPushButton::clicked, this, [this] {
-        static const Translator table(tblTM);
-        TranslateText(txtIn, txtOut, table);
-    });
-    connect(cmdCopy, &QPushButton::clicked, this, &fore::copyOutput);
-
-    txtIn->setText(fromUtf8(design::startupText));
-    cmdCopy->setFocus();
-    Image1->setPixmap(QPixmap::fromImage(decoded.get()));
+    boxes[std::size_t(design::startupBox)]->setText(fromUtf8(design::startupText));
+    controls[std::size_t(design::firstFocus)]->setFocus();
+    m_picture->setPixmap(QPixmap::fromImage(decoded.get()));
     // Reading the icon, like the picture, first looks through Qt's image
     // plugins; by now the picture's thread has done that.
     setWindowIcon(QIcon(u":/icon.png"_s));
@@ -213,15 +229,15 @@ fore::fore(ClipboardWriter putOnClipboard)
 
 bool fore::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != Image1 || event->type() != QEvent::Paint || !Picture1->hasFocus())
+    if (watched != m_picture || event->type() != QEvent::Paint || !m_panel->hasFocus())
         return QWidget::eventFilter(watched, event);
     // The picture first, as the label paints it, then the mark over it, just
     // inside the part of the panel that the window shows: a dotted line light
     // enough to see on the dark picture.
-    static_cast<QObject *>(Image1)->event(event);
-    QPainter painter(Image1);
+    static_cast<QObject *>(m_picture)->event(event);
+    QPainter painter(m_picture);
     painter.setPen(QPen(palette().color(QPalette::HighlightedText), 2, Qt::DotLine));
-    const QRect shown = Image1->mask().boundingRect().intersected(rect().translated(-Image1->pos()));
+    const QRect shown = m_picture->mask().boundingRect().intersected(rect().translated(-m_picture->pos()));
     painter.drawRect(shown.adjusted(4, 4, -4, -4));
     return true;
 }
@@ -233,9 +249,9 @@ void fore::TranslateText(TextBox *source, TextBox *destination, const Translator
     destination->setText(text);
 }
 
-void fore::copyOutput()
+void fore::copyText(const TextBox *source)
 {
-    if (!m_putOnClipboard(txtOut->text()))
+    if (!m_putOnClipboard(source->text()))
         reportFailure(fromUtf8(design::copyFailed));
 }
 

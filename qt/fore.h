@@ -6,7 +6,6 @@
 
 class QFrame;
 class QLabel;
-class QPushButton;
 
 namespace lanyue {
 
@@ -31,19 +30,15 @@ protected:
 
 private:
     void TranslateText(TextBox *source, TextBox *destination, const Translator &table);
-    void copyOutput();
+    void copyText(const TextBox *source);
     void reportFailure(const QString &message);
 
     ClipboardWriter m_putOnClipboard;
 
-    QFrame *Picture1;
-    QLabel *Image1;
-    QLabel *Label1;
-    QPushButton *cmdCopy;
-    QPushButton *cmdMT;
-    QPushButton *cmdTM;
-    TextBox *txtIn;
-    TextBox *txtOut;
+    // The picture panel, and the picture in it, which draws the panel's focus
+    // mark over itself.
+    QFrame *m_panel = nullptr;
+    QLabel *m_picture = nullptr;
 };
 
 } // namespace lanyue

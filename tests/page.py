@@ -3,7 +3,7 @@
 local server or from disk, typed into, clicked, copied from, and audited; on
 emulated phones, tapped; installed, used offline and rebuilt.
 
-usage: page.py http|file PAGE_DIR DESIGN_H CASES_JSON AXE_JS SCREENSHOT_DIR SERVICE_WORKER_CMAKE
+usage: page.py http|file PAGE_DIR DESIGN_JSON CASES_JSON AXE_JS SCREENSHOT_DIR SERVICE_WORKER_CMAKE
 """
 
 import json
@@ -22,35 +22,31 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-origin_kind, page_dir, design_h, cases_json, axe_js, screenshot_dir, service_worker_cmake = sys.argv[1:]
+origin_kind, page_dir, design_json, cases_json, axe_js, screenshot_dir, service_worker_cmake = sys.argv[1:]
 page_dir = Path(page_dir).resolve()
 screenshot_dir = Path(screenshot_dir)
 screenshot_dir.mkdir(parents=True, exist_ok=True)
 
 
-design_source = Path(design_h).read_text(encoding='utf-8')
+design = json.loads(Path(design_json).read_text(encoding='utf-8'))
 
 
 def design_text(name):
     """A text of the design, as the page shows it."""
-    return re.search(name + r' = "((?:[^"\\]|\\.)*)";', design_source).group(1).replace('\\n', '\n')
-
-
-def design_number(name):
-    return int(re.search(name + r' = (\d+)', design_source).group(1))
+    return design[name]
 
 
 # The rows of the design's control table, in pixels at 96 dpi.
 controls = [
-    {'name': name, 'kind': kind, 'caption': caption,
-     'rect': [int(n) / design_number('twipsPerPixel') for n in (left, top, width, height)],
-     'px': int(points) * 96 / 72, 'accessible_name': accessible_name}
-    for name, kind, caption, left, top, width, height, points, accessible_name in re.findall(
-        r'\{Id::\w+, "(\w+)", Kind::(\w+), "([^"]*)", (-?\d+), (-?\d+), (-?\d+), (-?\d+), (\d+), -?\d+, "([^"]*)"',
-        design_source)]
-if len(controls) < 8:
-    raise RuntimeError(f'{design_h}: {len(controls)} control rows read')
-client_width = design_number('clientWidth') / design_number('twipsPerPixel')
+    {'name': row['name'], 'kind': row['kind'], 'caption': row.get('caption', ''),
+     'rect': [n / design['twipsPerPixel'] for n in row['rect']],
+     'px': row.get('points', 0) * 96 / 72, 'accessible_name': row.get('accessibleName', '')}
+    for row in design['controls']]
+client_width = design['clientWidth'] / design['twipsPerPixel']
+# The Tab order, from the first focus round to it; a label takes no focus.
+tab_cycle = [row['name'] for row in sorted(design['controls'], key=lambda row: row.get('tabIndex', -1))
+             if 'tabIndex' in row and row['kind'] != 'Label']
+tab_cycle = tab_cycle[tab_cycle.index(design['firstFocus']) + 1:] + tab_cycle[:tab_cycle.index(design['firstFocus']) + 1]
 
 
 def as_in_a_text_box(text):
@@ -153,16 +149,22 @@ def put_on_clipboard(driver, text):
 
 def checks_at_start(driver, base):
     check('title', driver.title == design_text('title'), driver.title)
-    check('start-up text in txtIn', value(driver, 'txtIn') == design_text('startupText'), value(driver, 'txtIn'))
-    check('txtOut empty at start', value(driver, 'txtOut') == '')
-    check('focus starts on cmdCopy', driver.switch_to.active_element.get_attribute('id') == 'cmdCopy')
+    for row in controls:
+        if row['kind'] == 'TextBox':
+            wanted = design['startupText'] if row['name'] == design['startupBox'] else ''
+            check(f'{row["name"]} at start', value(driver, row['name']) == wanted, value(driver, row['name']))
+    check(f'focus starts on {design["firstFocus"]}',
+          driver.switch_to.active_element.get_attribute('id') == design['firstFocus'])
     visited = []
-    for _ in range(5):
+    for _ in tab_cycle[:-1]:
         ActionChains(driver).send_keys(Keys.TAB).perform()
         visited.append(driver.switch_to.active_element.get_attribute('id'))
-    check('Tab order', visited == ['cmdMT', 'cmdTM', 'txtIn', 'txtOut', 'Picture1'], visited)
-    check('Label1 names txtIn', driver.execute_script(
-        "return document.getElementById('Label1').control === document.getElementById('txtIn')"))
+    check('Tab order', visited == tab_cycle[:-1], visited)
+    for row in design['controls']:
+        if 'labelFor' in row:
+            check(f'{row["name"]} names {row["labelFor"]}', driver.execute_script(
+                'return document.getElementById(arguments[0]).control === document.getElementById(arguments[1])',
+                row['name'], row['labelFor']))
     check('lang', driver.execute_script('return document.documentElement.lang') == 'zh-CN')
     # A click on the picture, where no control covers it, changes nothing.
     texts = value(driver, 'txtIn'), value(driver, 'txtOut')
@@ -182,12 +184,25 @@ def checks_at_start(driver, base):
             # A label is read by its text.
             heard = driver.find_element(By.ID, name).text
         check(f'{name} is called {spoken}', heard == spoken, heard)
+    # The tooltip tells what a control does, and its key as the design's hint says.
+    for row in design['controls']:
+        if 'description' in row:
+            wanted = row['description'] + design['accessKeyHint'].replace('{key}', row.get('accessKey', '')) \
+                if 'accessKey' in row else row['description']
+            shown = driver.find_element(By.ID, row['name']).get_attribute('title')
+            check(f'{row["name"]}: tooltip {wanted}', shown == wanted, shown)
+
+
+# The buttons that translate, with the column of the shared cases that each
+# one's table gives.
+translating = [(row['name'], {'tblMT': 'mt', 'tblTM': 'tm'}[row['table']])
+               for row in design['controls'] if row.get('action') == 'translate']
 
 
 def checks_translation(driver):
     for case in cases:
         set_input(driver, case['text'])
-        for button, expected in [('cmdMT', case['mt']), ('cmdTM', case['tm'])]:
+        for button, expected in [(button, case[column]) for button, column in translating]:
             driver.find_element(By.ID, button).click()
             got = value(driver, 'txtOut')
             check(f"{button}: {case['name']}", got == as_in_a_text_box(expected), ascii(got))
@@ -549,7 +564,7 @@ def checks_own_files_only(driver, base):
     strangers = [url for url in urls if not url.startswith((base, 'data:'))]
     check('no request outside its own files', not strangers, [url[:100] for url in strangers])
     check('the page, its script and its picture were loaded',
-          {base + name for name in ['index.html', 'lanyue.js', 'page.js', 'background.webp']} <= urls, sorted(urls))
+          {base + name for name in ['index.html', 'lanyue.js', 'design.js', 'page.js', 'background.webp']} <= urls, sorted(urls))
 
 
 server = None

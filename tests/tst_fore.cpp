@@ -12,11 +12,29 @@
 #include <QTest>
 #include <QTimer>
 
+#include "design.h"
 #include "fore.h"
 #include "textbox.h"
 #include "translation_cases.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QByteArray nameOf(lanyue::design::Id id)
+{
+    const std::string_view name = lanyue::design::controls[std::size_t(id)].name;
+    return QByteArray(name.data(), qsizetype(name.size()));
+}
+
+} // namespace
 
 class TestFore : public QObject
 {
@@ -31,7 +49,7 @@ private slots:
     void controls();
     void backgroundPicture();
     void stacking();
-    void focusStartsOnCopyAndTabsInOrder();
+    void focusStartsWhereTheDesignSaysAndTabsInOrder();
     void resizeMovesNothing();
     void startsWithStartupText();
     void clickTranslates_data();
@@ -55,11 +73,11 @@ private slots:
 
 private:
     template<typename T = QWidget>
-    T *control(const char *name) const
+    T *control(const QByteArray &name) const
     {
         auto *widget = m_window->findChild<T *>(QLatin1StringView(name));
         if (!widget)
-            qFatal("no control %s", name);
+            qFatal("no control %s", name.constData());
         return widget;
     }
 
@@ -81,7 +99,8 @@ void TestFore::cleanup()
 void TestFore::frame()
 {
     QCOMPARE(m_window->objectName(), u"fore"_s);
-    QCOMPARE(m_window->windowTitle(), u"澜岳语言互译器"_s);
+    QCOMPARE(m_window->windowTitle(), fromUtf8(lanyue::design::title));
+    // 7770 x 5475 twips, at 15 twips to the pixel.
     QCOMPARE(m_window->size(), QSize(518, 365));
     // Drawn at the screen's density: 1036 x 730 device pixels at 2x.
     const QPixmap grabbed = m_window->grab();
@@ -111,15 +130,25 @@ void TestFore::controls_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("points");
 
-    // Pixels at 96 dpi; Image1 is measured from Picture1's inner area.
-    QTest::newRow("txtIn") << "txtIn"_ba << "lanyue::TextBox"_ba << QRect(40, 40, 441, 49) << QString() << 9;
-    QTest::newRow("txtOut") << "txtOut"_ba << "lanyue::TextBox"_ba << QRect(40, 168, 441, 145) << QString() << 9;
-    QTest::newRow("cmdTM") << "cmdTM"_ba << "QPushButton"_ba << QRect(40, 104, 129, 33) << u"天族-->魔族"_s << 15;
-    QTest::newRow("cmdCopy") << "cmdCopy"_ba << "QPushButton"_ba << QRect(232, 104, 73, 33) << u"复制"_s << 15;
-    QTest::newRow("cmdMT") << "cmdMT"_ba << "QPushButton"_ba << QRect(360, 104, 121, 33) << u"魔族-->天族"_s << 15;
-    QTest::newRow("Label1") << "Label1"_ba << "QLabel"_ba << QRect(40, 16, 217, 25) << u"请输入翻译内容"_s << 15;
-    QTest::newRow("Picture1") << "Picture1"_ba << "QFrame"_ba << QRect(0, 0, 521, 369) << QString() << 9;
-    QTest::newRow("Image1") << "Image1"_ba << "QLabel"_ba << QRect(-488, 0, 1680, 1050) << QString() << 0;
+    // Every row of the design, in pixels at 96 dpi; an Image is measured from
+    // its panel's inner area.
+    using lanyue::design::Kind;
+    const auto className = [](Kind kind) {
+        switch (kind) {
+        case Kind::PicturePanel: return "QFrame"_ba;
+        case Kind::Image: return "QLabel"_ba;
+        case Kind::Label: return "QLabel"_ba;
+        case Kind::Button: return "QPushButton"_ba;
+        case Kind::TextBox: return "lanyue::TextBox"_ba;
+        }
+        return QByteArray();
+    };
+    const auto pixels = [](int twips) { return twips / lanyue::design::twipsPerPixel; };
+    for (const lanyue::design::Control &row : lanyue::design::controls)
+        QTest::newRow(nameOf(row.id).constData())
+            << nameOf(row.id) << className(row.kind)
+            << QRect(pixels(row.left), pixels(row.top), pixels(row.width), pixels(row.height))
+            << fromUtf8(row.caption) << row.points;
 }
 
 void TestFore::controls()
@@ -159,19 +188,22 @@ void TestFore::backgroundPicture()
     QCOMPARE(picture->frameShape(), QFrame::Panel);
     QCOMPARE(picture->frameShadow(), QFrame::Sunken);
 
-    // Inside the panel's border the picture shows from 488 pixels right of its
-    // left edge, at its natural size; on a screen of twice the density, from
-    // the picture drawn at twice the size, pixel for pixel.
+    // Inside the panel's border the picture shows from where the design puts
+    // its left edge (488 pixels to the left), at its natural size; on a screen
+    // of twice the density, from the picture drawn at twice the size, pixel for
+    // pixel.
+    const lanyue::design::Control &placed = lanyue::design::controls[std::size_t(lanyue::design::Id::Image1)];
+    const QPoint offset(-placed.left / lanyue::design::twipsPerPixel, -placed.top / lanyue::design::twipsPerPixel);
     const qreal ratio = m_window->devicePixelRatio();
     const int scale = ratio > 1 ? 2 : 1;
     const QImage source(scale == 2 ? u":/background@2x.jpg"_s : u":/background.jpg"_s);
-    QCOMPARE(source.size(), QSize(1680, 1050) * scale);
+    QCOMPARE(source.size(), QSize(lanyue::design::pictureWidth, lanyue::design::pictureHeight) * scale);
     const QRect inner = picture->contentsRect();
     QCOMPARE(control<QLabel>("Image1")->pixmap().devicePixelRatio(), qreal(scale));
     if (ratio == scale) {
         const QImage shown = picture->grab(inner).toImage();
         for (const QPoint at : {QPoint(0, 0), QPoint(250, 180), inner.bottomRight() - inner.topLeft()}) {
-            const QColor want = source.pixelColor((at + QPoint(488, 0)) * scale), got = shown.pixelColor(at * scale);
+            const QColor want = source.pixelColor((at + offset) * scale), got = shown.pixelColor(at * scale);
             QVERIFY2(qAbs(want.red() - got.red()) + qAbs(want.green() - got.green()) + qAbs(want.blue() - got.blue()) < 24,
                      qPrintable(u"at %1,%2: %3 instead of %4"_s.arg(at.x()).arg(at.y()).arg(got.name(), want.name())));
         }
@@ -188,24 +220,44 @@ void TestFore::stacking()
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if ((*it)->isWidgetType() && !qobject_cast<QWidget *>(*it)->isWindow())
             fromTop << (*it)->objectName();
-    QCOMPARE(fromTop, (QStringList{u"txtOut"_s, u"txtIn"_s, u"cmdTM"_s, u"cmdMT"_s, u"cmdCopy"_s,
-                                   u"Label1"_s, u"Picture1"_s}));
+    // The design's rows run from the bottom; an Image lies inside its panel.
+    QStringList designFromTop;
+    for (const lanyue::design::Control &row : lanyue::design::controls)
+        if (row.kind != lanyue::design::Kind::Image)
+            designFromTop.prepend(fromUtf8(row.name));
+    QCOMPARE(fromTop, designFromTop);
     // Where the prompt and the input box meet, the input box is on top.
     QCOMPARE(m_window->childAt(100, 40), control("txtIn"));
     QCOMPARE(m_window->childAt(100, 30), control("Label1"));
     QCOMPARE(m_window->childAt(10, 10), control("Image1"));
 }
 
-void TestFore::focusStartsOnCopyAndTabsInOrder()
+void TestFore::focusStartsWhereTheDesignSaysAndTabsInOrder()
 {
-    QCOMPARE(QApplication::focusWidget(), control("cmdCopy"));
+    QCOMPARE(QApplication::focusWidget(), control(nameOf(lanyue::design::firstFocus)));
+    // Tab goes through the controls by their Tab index, round to the first;
+    // a label never takes the focus, whatever its index.
+    std::vector<std::pair<int, QString>> order;
+    for (const lanyue::design::Control &row : lanyue::design::controls) {
+        if (row.kind == lanyue::design::Kind::Label)
+            QCOMPARE(control(nameOf(row.id))->focusPolicy(), Qt::NoFocus);
+        else if (row.tabIndex >= 0)
+            order.emplace_back(row.tabIndex, fromUtf8(row.name));
+    }
+    std::ranges::sort(order);
+    QStringList cycle;
+    for (const auto &[tabIndex, name] : order)
+        cycle << name;
+    const qsizetype first = cycle.indexOf(QString::fromLatin1(nameOf(lanyue::design::firstFocus)));
+    QVERIFY(first >= 0);
+    const QStringList expected = cycle.mid(first + 1) + cycle.mid(0, first + 1);
+
     QStringList visited;
-    for (int i = 0; i < 6; ++i) {
+    for (qsizetype i = 0; i < cycle.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(visited, (QStringList{u"cmdMT"_s, u"cmdTM"_s, u"txtIn"_s, u"txtOut"_s, u"Picture1"_s, u"cmdCopy"_s}));
-    QCOMPARE(control("Label1")->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(visited, expected);
 }
 
 void TestFore::resizeMovesNothing()
@@ -221,8 +273,10 @@ void TestFore::resizeMovesNothing()
 
 void TestFore::startsWithStartupText()
 {
-    QCOMPARE(control<lanyue::TextBox>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
-    QCOMPARE(control<lanyue::TextBox>("txtOut")->text(), QString());
+    for (const lanyue::design::Control &row : lanyue::design::controls)
+        if (row.kind == lanyue::design::Kind::TextBox)
+            QCOMPARE(control<lanyue::TextBox>(nameOf(row.id))->text(),
+                     row.id == lanyue::design::startupBox ? fromUtf8(lanyue::design::startupText) : QString());
 }
 
 void TestFore::clickTranslates_data()
@@ -231,11 +285,18 @@ void TestFore::clickTranslates_data()
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<QString>("output");
 
-    // The cases every front end shares, through both buttons.
-    for (const TranslationCase &row : translationCases) {
-        const auto text = [](std::u16string_view view) { return QString::fromUtf16(view.data(), qsizetype(view.size())); };
-        QTest::addRow("%s, Demon to Heaven", row.name) << text(row.text) << "cmdMT"_ba << text(row.demonToHeaven);
-        QTest::addRow("%s, Heaven to Demon", row.name) << text(row.text) << "cmdTM"_ba << text(row.heavenToDemon);
+    // The cases every front end shares, through each button that translates,
+    // by the core's table the design gives it.
+    for (const lanyue::design::Control &button : lanyue::design::controls) {
+        if (button.action != lanyue::design::Action::translate)
+            continue;
+        QVERIFY(button.table == lanyue::tblMT || button.table == lanyue::tblTM);
+        for (const TranslationCase &row : translationCases) {
+            const auto text = [](std::u16string_view view) { return QString::fromUtf16(view.data(), qsizetype(view.size())); };
+            QTest::addRow("%s, %s", row.name, nameOf(button.id).constData())
+                << text(row.text) << nameOf(button.id)
+                << text(button.table == lanyue::tblMT ? row.demonToHeaven : row.heavenToDemon);
+        }
     }
 }
 
@@ -309,7 +370,8 @@ void TestFore::refusedCopyIsReportedAndLosesNothing()
     QVERIFY(message);
     QTRY_VERIFY(message->isVisible());
     QCOMPARE(message->icon(), QMessageBox::Critical);
-    QVERIFY2(message->text().startsWith(u"复制失败"_s), qPrintable(message->text()));
+    QCOMPARE(message->text(), fromUtf8(lanyue::design::copyFailed));
+    QVERIFY(message->text().startsWith(u"复制失败"_s)); // in the user's language
     QCOMPARE(txtOut->text(), u"keep me"_s);
     QCOMPARE(window.findChild<lanyue::TextBox *>(u"txtIn"_s)->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
 
@@ -335,15 +397,15 @@ void TestFore::accessibleNames_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("accessibleName");
-    QTest::addColumn<QString>("shortcut"); // in the description and the tooltip, for buttons
+    QTest::addColumn<QString>("shortcut"); // at the end of the description
 
-    QTest::newRow("txtIn") << "txtIn"_ba << u"请输入翻译内容"_s << QString(); // the prompt above it
-    QTest::newRow("txtOut") << "txtOut"_ba << u"输出框"_s << QString();
-    QTest::newRow("cmdMT") << "cmdMT"_ba << u"魔族-->天族（魔族语译成天族语）"_s << u"Alt+M"_s;
-    QTest::newRow("cmdTM") << "cmdTM"_ba << u"天族-->魔族（天族语译成魔族语）"_s << u"Alt+T"_s;
-    QTest::newRow("cmdCopy") << "cmdCopy"_ba << u"复制译文"_s << u"Alt+C"_s;
-    QTest::newRow("Label1, its caption") << "Label1"_ba << u"请输入翻译内容"_s << QString();
-    QTest::newRow("Picture1") << "Picture1"_ba << u"背景图片"_s << QString();
+    QTest::addColumn<QString>("description"); // and the tooltip
+
+    for (const lanyue::design::Control &row : lanyue::design::controls)
+        if (!row.accessibleName.empty())
+            QTest::newRow(nameOf(row.id).constData())
+                << nameOf(row.id) << fromUtf8(row.accessibleName)
+                << (row.accessKey ? u"Alt+"_s + QChar::fromLatin1(row.accessKey) : QString()) << fromUtf8(row.tooltip);
 }
 
 void TestFore::accessibleNames()
@@ -351,15 +413,15 @@ void TestFore::accessibleNames()
     QFETCH(QByteArray, name);
     QFETCH(QString, accessibleName);
     QFETCH(QString, shortcut);
+    QFETCH(QString, description);
 
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control(name));
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
-    if (!shortcut.isEmpty()) {
-        const QString description = accessible->text(QAccessible::Description);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
+    QCOMPARE(control(name)->toolTip(), description);
+    if (!shortcut.isEmpty())
         QVERIFY2(description.endsWith(u"（"_s + shortcut + u"）"_s), qPrintable(description));
-        QCOMPARE(control(name)->toolTip(), description);
-    }
 }
 
 // The panel takes the focus; the picture over it shows the mark.
@@ -391,8 +453,10 @@ void TestFore::accessibleRoles()
     QFETCH(QAccessible::Role, role);
     QWidget *widget = name == "fore" ? m_window.get() : control(name);
     QCOMPARE(QAccessible::queryAccessibleInterface(widget)->role(), role);
-    // The prompt labels the input box.
-    QCOMPARE(control<QLabel>("Label1")->buddy(), control("txtIn"));
+    // Each label names its text box.
+    for (const lanyue::design::Control &row : lanyue::design::controls)
+        if (row.labelFor)
+            QCOMPARE(control<QLabel>(nameOf(row.id))->buddy(), control(nameOf(*row.labelFor)));
 }
 
 void TestFore::textAtTheEndOfABox_data()

@@ -1,6 +1,6 @@
 'use strict';
-// Builds the window of the design into the page, in one pass over the design
-// that the core carries, as the design's replica or laid out for touch, and
+// Builds the window of the design (design.js) into the page, in one pass over
+// the design, as the design's replica or laid out for touch, and
 // runs the core's translation in WebAssembly. Over http(s) it makes the page
 // installable and usable offline; where the page cannot work, it says why.
 
@@ -8,7 +8,7 @@ const message = document.getElementById('message');
 
 // What the user reads when the page cannot translate. The page's own text
 // covers the rest: a browser that runs no script, or none of this one.
-const noCore = '翻译程序 lanyue.js 没有载入，本页无法翻译。请检查网络后刷新本页；'
+const noCore = '本页的脚本 lanyue.js 或 design.js 没有载入，本页无法翻译。请检查网络后刷新本页；'
     + '如果浏览器或它的插件拦截了脚本，请允许本页的脚本。';
 const noWebAssembly = '浏览器不让本页运行 WebAssembly，本页无法翻译。'
     + '请在浏览器的设置中为本页打开 WebAssembly（例如 iPhone 的锁定模式会关闭它），或换用其他浏览器。';
@@ -29,7 +29,7 @@ if (location.protocol === 'http:' || location.protocol === 'https:') {
 
 // The core throws at once where WebAssembly is missing, and fails later
 // where the browser refuses to compile it.
-if (typeof createLanyue === 'function')
+if (typeof createLanyue === 'function' && typeof design === 'object')
     Promise.resolve().then(createLanyue).then(buildWindow, () => failed(noWebAssembly));
 else
     failed(noCore);
@@ -40,7 +40,6 @@ function failed(text) {
 }
 
 function buildWindow(core) {
-    const design = JSON.parse(core.UTF8ToString(core._lanyue_design()));
     const fore = document.getElementById('fore');
     const client = document.getElementById('client');
     const announcement = document.getElementById('announcement');
@@ -62,7 +61,7 @@ function buildWindow(core) {
     let panel = null;
     for (const [stack, row] of design.controls.entries()) {
         let element;
-        let rect = [row.left, row.top, row.width, row.height];
+        let rect = row.rect; // left, top, width, height
         switch (row.kind) {
         case 'PicturePanel':
             element = document.createElement('div');
@@ -76,20 +75,19 @@ function buildWindow(core) {
             element = document.createElement('img');
             element.src = 'background.webp';
             element.alt = '';
-            rect = [0, 0, panel.width, panel.height];
+            rect = [0, 0, ...panel.rect.slice(2)];
             break;
         case 'Label':
             element = document.createElement('label');
             element.textContent = row.caption;
-            // The text box that the prompt names.
-            element.htmlFor = design.controls.find((box) => box.kind === 'TextBox' && box.accessibleName === row.caption).name;
+            element.htmlFor = row.labelFor;
             break;
         case 'Button':
             element = document.createElement('button');
             element.type = 'button';
             element.textContent = row.caption;
-            element.title = `${row.description}（Alt+${row.accessKey}）`;
-            element.setAttribute('aria-keyshortcuts', `Alt+${row.accessKey}`);
+            if (row.accessKey)
+                element.setAttribute('aria-keyshortcuts', `Alt+${row.accessKey}`);
             break;
         case 'TextBox':
             // A textarea, not an input: an input turns the line breaks of a
@@ -100,10 +98,11 @@ function buildWindow(core) {
             element.rows = 1;
             element.spellcheck = false;
             element.autocomplete = 'off';
-            element.title = row.description;
             break;
         }
         element.id = row.name;
+        if (row.tooltip)
+            element.title = row.tooltip;
         if (row.accessibleName && row.kind !== 'Label')
             element.setAttribute('aria-label', row.accessibleName);
         const [left, top, width, height] = rect;
@@ -112,7 +111,7 @@ function buildWindow(core) {
             element.style.zIndex = stack;
         if (row.points)
             place(element, { font: row.points * 20 }); // 20 twips to the point
-        controls[row.name] = { row, element };
+        controls[row.name] = { row, stack, element };
         (row.kind === 'Image' ? controls[panel.name].element : client).append(element);
     }
     client.append(...Object.values(controls)
@@ -124,8 +123,9 @@ function buildWindow(core) {
     // to bottom and left to right, as wide as the screen allows, the picture
     // behind them; the lowest row takes the height that is left.
     const inLines = design.controls.filter((row) => row.kind !== 'PicturePanel' && row.kind !== 'Image');
-    const lines = [...new Set(inLines.map((row) => row.top))].sort((a, b) => a - b)
-        .map((top) => inLines.filter((row) => row.top === top).sort((a, b) => a.left - b.left));
+    const [left, top] = [0, 1]; // in a row's rect
+    const lines = [...new Set(inLines.map((row) => row.rect[top]))].sort((a, b) => a - b)
+        .map((y) => inLines.filter((row) => row.rect[top] === y).sort((a, b) => a.rect[left] - b.rect[left]));
     lines.forEach((line, lineIndex) => line.forEach((row, column) => {
         const { style } = controls[row.name].element;
         style.gridRow = lineIndex + 1;
@@ -140,13 +140,11 @@ function buildWindow(core) {
     touch.addEventListener('change', layOut);
     layOut();
 
-    const { txtIn, txtOut, cmdMT, cmdTM, cmdCopy } = Object.fromEntries(
-        Object.entries(controls).map(([name, { element }]) => [name, element]));
-
-    // Into the module's memory, translated there in place, and back: the two
-    // copies a string needs to cross into WebAssembly and out.
-    function translateText(direction) {
-        const text = txtIn.value;
+    // Into the module's memory, translated there in place as the button in
+    // row stack of the design does, and back: the two copies a string needs
+    // to cross into WebAssembly and out.
+    function translateText(source, destination, stack) {
+        const text = source.value;
         const at = core._malloc(Math.max(text.length, 1) * 2);
         if (!at)
             throw new RangeError(`no memory for ${text.length} characters`);
@@ -154,13 +152,13 @@ function buildWindow(core) {
             const units = new Uint16Array(core.HEAPU16.buffer, at, text.length);
             for (let i = 0; i < text.length; ++i)
                 units[i] = text.charCodeAt(i);
-            core._lanyue_translate(at, text.length, direction);
+            core._lanyue_translate(at, text.length, stack);
             // Code unit by code unit, so that a lone surrogate comes back as
             // it went in rather than as U+FFFD.
             let result = '';
             for (let i = 0; i < units.length; i += 8192)
                 result += String.fromCharCode.apply(null, units.subarray(i, i + 8192));
-            txtOut.value = result;
+            destination.value = result;
         } finally {
             core._free(at);
         }
@@ -168,22 +166,26 @@ function buildWindow(core) {
         announcement.textContent = design.outputChanged;
     }
 
-    async function copyOutput() {
+    async function copyText(source) {
         try {
-            await navigator.clipboard.writeText(txtOut.value);
+            await navigator.clipboard.writeText(source.value);
             message.textContent = '';
         } catch {
             // Refused (no permission, or no clipboard for a page opened from
             // disk): the user copies the selected text by hand.
             message.textContent = design.copyRefused;
-            txtOut.focus();
-            txtOut.select();
+            source.focus();
+            source.select();
         }
     }
 
-    cmdMT.addEventListener('click', () => translateText(0));
-    cmdTM.addEventListener('click', () => translateText(1));
-    cmdCopy.addEventListener('click', copyOutput);
+    // What each button does, as its row says.
+    for (const { row, stack, element } of Object.values(controls)) {
+        if (row.action === 'translate')
+            element.addEventListener('click', () => translateText(controls[row.from].element, controls[row.to].element, stack));
+        else if (row.action === 'copy')
+            element.addEventListener('click', () => copyText(controls[row.from].element));
+    }
 
     // Alt and a button's key clicks it, in every browser and on every system.
     const byKey = Object.fromEntries(Object.values(controls)
@@ -197,7 +199,7 @@ function buildWindow(core) {
         }
     });
 
-    txtIn.value = design.startupText;
+    controls[design.startupBox].element.value = design.startupText;
     document.getElementById('loading').remove();
-    cmdCopy.focus();
+    controls[design.firstFocus].element.focus();
 }

@@ -5,13 +5,16 @@
 #include <commctrl.h>
 #include <olectl.h>
 #include <shlwapi.h>
+#include <wrl/client.h>
 
 #include "design.h"
 #include "resources.h"
 #include "translate.h"
+#include "translator_of.h"
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,9 +23,10 @@
 
 namespace {
 
+using lanyue::design::Action;
 using lanyue::design::Control;
-using lanyue::design::Id;
 using lanyue::design::Kind;
+using Microsoft::WRL::ComPtr;
 namespace design = lanyue::design;
 
 constexpr DWORD frameStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
@@ -54,65 +58,72 @@ std::wstring textOf(HWND box)
     return text;
 }
 
+// The design's face at each size the controls use, at one density; the set
+// deletes its fonts when it goes.
+class Fonts
+{
+public:
+    explicit Fonts(UINT dpi) : m_dpi(dpi) {}
+    Fonts(const Fonts &) = delete;
+    Fonts &operator=(const Fonts &) = delete;
+    ~Fonts()
+    {
+        for (auto &[points, font] : m_fonts)
+            DeleteObject(font);
+    }
+
+    HFONT of(int points)
+    {
+        for (auto &[size, font] : m_fonts)
+            if (size == points)
+                return font;
+        static const std::wstring face = wide(design::fontFace);
+        HFONT font = CreateFontW(-MulDiv(points, int(m_dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                 design::fontCharset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+        m_fonts.emplace_back(points, font);
+        return font;
+    }
+
+private:
+    UINT m_dpi;
+    std::vector<std::pair<int, HFONT>> m_fonts; // by size in points
+};
+
 // Everything the window holds, for the life of the program.
 struct Fore
 {
     HWND window = nullptr;
-    std::array<HWND, std::size(design::controls)> controls{}; // by row; none for Image1
+    std::array<HWND, std::size(design::controls)> controls{}; // by row; none for an Image
     HWND tooltip = nullptr;
     HWND focus = nullptr; // where the focus returns when the window is activated again
     const Control *image = nullptr;
-    std::vector<std::pair<int, HFONT>> fonts; // by size in points
+    std::unique_ptr<Fonts> fonts;
     UINT dpi = USER_DEFAULT_SCREEN_DPI;
-    IPicture *picture = nullptr;
-    HBITMAP bitmap = nullptr; // owned by picture
+    HBITMAP bitmap = nullptr; // owned by the picture that wWinMain holds
     SIZE bitmapSize{};
 
-    HWND control(Id id) const
-    {
-        for (std::size_t row = 0; row < std::size(design::controls); ++row)
-            if (design::controls[row].id == id)
-                return controls[row];
-        return nullptr;
-    }
+    HWND control(design::Id id) const { return controls[std::size_t(id)]; }
 } fore;
 
-void deleteFonts()
-{
-    for (auto &[points, font] : fore.fonts)
-        DeleteObject(font);
-    fore.fonts.clear();
-}
-
-HFONT fontOf(int points)
-{
-    for (auto &[size, font] : fore.fonts)
-        if (size == points)
-            return font;
-    static const std::wstring face = wide(design::fontFace);
-    HFONT font = CreateFontW(-MulDiv(points, int(fore.dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                             design::fontCharset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, face.c_str());
-    fore.fonts.emplace_back(points, font);
-    return font;
-}
-
 // Places the window and its controls at the design's rectangles, and gives
-// them their fonts, at the monitor's density.
+// them their fonts, at the monitor's density. The fonts they had are deleted
+// only once no control uses them.
 void place(UINT dpi)
 {
     fore.dpi = dpi;
-    deleteFonts();
+    auto fonts = std::make_unique<Fonts>(dpi);
     for (std::size_t row = 0; row < std::size(design::controls); ++row) {
         const Control &c = design::controls[row];
         if (HWND control = fore.controls[row]) {
             MoveWindow(control, pixels(c.left, dpi), pixels(c.top, dpi), pixels(c.width, dpi),
                        pixels(c.height, dpi), TRUE);
             if (c.points)
-                SendMessageW(control, WM_SETFONT, WPARAM(fontOf(c.points)), TRUE);
+                SendMessageW(control, WM_SETFONT, WPARAM(fonts->of(c.points)), TRUE);
         }
     }
-    SendMessageW(fore.tooltip, WM_SETFONT, WPARAM(fontOf(9)), TRUE);
+    SendMessageW(fore.tooltip, WM_SETFONT, WPARAM(fonts->of(9)), TRUE);
+    fore.fonts = std::move(fonts);
 }
 
 void sizeWindow(UINT dpi)
@@ -124,32 +135,43 @@ void sizeWindow(UINT dpi)
 }
 
 // The part of the background picture that the panel shows, a JPEG among the
-// program's resources, decoded by the system's own picture loader.
-
-void loadPicture()
+// program's resources, decoded by the system's own picture loader; none if it
+// cannot be read. The picture owns the bitmap it puts in fore.
+ComPtr<IPicture> loadPicture()
 {
     HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(LANYUE_BACKGROUND), RT_RCDATA);
     HGLOBAL data = resource ? LoadResource(nullptr, resource) : nullptr;
     const void *bytes = data ? LockResource(data) : nullptr;
     if (!bytes)
-        return;
+        return nullptr;
     const DWORD size = SizeofResource(nullptr, resource);
-    IStream *stream = SHCreateMemStream(static_cast<const BYTE *>(bytes), size);
-    if (!stream)
-        return;
-    void *picture = nullptr;
-    if (SUCCEEDED(OleLoadPicture(stream, LONG(size), FALSE, IID_IPicture, &picture))) {
-        fore.picture = static_cast<IPicture *>(picture);
-        OLE_HANDLE handle = 0;
-        BITMAP bitmap{};
-        if (SUCCEEDED(fore.picture->get_Handle(&handle))
-            && GetObjectW(HBITMAP(UINT_PTR(handle)), sizeof bitmap, &bitmap)) {
-            fore.bitmap = HBITMAP(UINT_PTR(handle));
-            fore.bitmapSize = {bitmap.bmWidth, bitmap.bmHeight};
-        }
+    ComPtr<IStream> stream;
+    stream.Attach(SHCreateMemStream(static_cast<const BYTE *>(bytes), size));
+    ComPtr<IPicture> picture;
+    if (!stream || FAILED(OleLoadPicture(stream.Get(), LONG(size), FALSE, IID_PPV_ARGS(&picture))))
+        return nullptr;
+    OLE_HANDLE handle = 0;
+    BITMAP bitmap{};
+    if (SUCCEEDED(picture->get_Handle(&handle)) && GetObjectW(HBITMAP(UINT_PTR(handle)), sizeof bitmap, &bitmap)) {
+        fore.bitmap = HBITMAP(UINT_PTR(handle));
+        fore.bitmapSize = {bitmap.bmWidth, bitmap.bmHeight};
     }
-    stream->Release();
+    return picture;
 }
+
+// COM for the picture loader, on this thread, for as long as the object lives.
+struct ComApartment
+{
+    const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ComApartment() = default;
+    ComApartment(const ComApartment &) = delete;
+    ComApartment &operator=(const ComApartment &) = delete;
+    ~ComApartment()
+    {
+        if (SUCCEEDED(result))
+            CoUninitialize();
+    }
+};
 
 // Picture1 paints Image1, the picture at its natural size and offset, which
 // its sunken border and inner area clip; of the picture, only the part that
@@ -216,30 +238,25 @@ bool putOnClipboard(const std::wstring &text)
     return CloseClipboard() && done;
 }
 
-void copyOutput()
+void copyText(HWND source)
 {
-    if (!putOnClipboard(textOf(fore.control(Id::txtOut))))
+    if (!putOnClipboard(textOf(source)))
         MessageBoxW(fore.window, wide(design::copyFailed).c_str(), wide(design::title).c_str(), MB_OK | MB_ICONERROR);
 }
 
+// Does what the design's row for the control says.
 void command(int id)
 {
     const std::size_t row = std::size_t(id - firstControlId);
     if (row >= std::size(design::controls))
         return; // Enter and Escape: the window has no default or cancel button
-    switch (design::controls[row].id) {
-    case Id::cmdMT: {
-        static const lanyue::Translator table(lanyue::tblMT);
-        TranslateText(fore.control(Id::txtIn), fore.control(Id::txtOut), table);
+    const Control &c = design::controls[row];
+    switch (c.action) {
+    case Action::none: break;
+    case Action::translate:
+        TranslateText(fore.control(*c.from), fore.control(*c.to), design::translatorOf(c));
         break;
-    }
-    case Id::cmdTM: {
-        static const lanyue::Translator table(lanyue::tblTM);
-        TranslateText(fore.control(Id::txtIn), fore.control(Id::txtOut), table);
-        break;
-    }
-    case Id::cmdCopy: copyOutput(); break;
-    default: break;
+    case Action::copy: copyText(fore.control(*c.from)); break;
     }
 }
 
@@ -330,9 +347,10 @@ HACCEL createControls(HINSTANCE instance)
         order.emplace_back(c.tabIndex, control);
         if (c.kind == Kind::TextBox)
             SendMessageW(control, EM_SETLIMITTEXT, 0, 0); // no limit: no text of the user's is cut
-        if (c.accessKey) {
+        if (c.accessKey)
             keys.push_back({FALT | FVIRTKEY, WORD(c.accessKey), WORD(firstControlId + int(row))});
-            std::wstring tip = wide(c.description) + L"（Alt+" + wchar_t(c.accessKey) + L"）";
+        if (!c.tooltip.empty()) {
+            std::wstring tip = wide(c.tooltip);
             TTTOOLINFOW tool{};
             tool.cbSize = sizeof tool;
             tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -355,8 +373,8 @@ HACCEL createControls(HINSTANCE instance)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
-    // The picture loader is a COM service.
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
+    const ComApartment com;
+    if (FAILED(com.result))
         return 1;
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
@@ -389,10 +407,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     const UINT dpi = GetDpiForWindow(fore.window);
     place(dpi);
     sizeWindow(dpi);
-    loadPicture();
+    const ComPtr<IPicture> picture = loadPicture();
     // The window's load: the start-up text, and no translation.
-    SetWindowTextW(fore.control(Id::txtIn), wide(design::startupText).c_str());
-    fore.focus = fore.control(Id::cmdCopy);
+    SetWindowTextW(fore.control(design::startupBox), wide(design::startupText).c_str());
+    fore.focus = fore.control(design::firstFocus);
     ShowWindow(fore.window, show);
     SetFocus(fore.focus);
 
@@ -405,9 +423,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         DispatchMessageW(&message);
     }
     DestroyAcceleratorTable(keys);
-    deleteFonts();
-    if (fore.picture)
-        fore.picture->Release();
-    CoUninitialize();
     return got < 0 ? 1 : int(message.wParam);
 }

@@ -3,25 +3,58 @@
 # server of its own under a window manager: keys and clicks through xdotool,
 # the clipboard through xclip, the window's frame and focus through a Windows
 # inspector run beside it.
-#   e2e.sh PROGRAM INSPECT WINE_PREFIX ARTIFACT_DIR
+# The design's values (design.sh, made from design/design.json) say where each
+# control is and what it is called.
+#   e2e.sh PROGRAM INSPECT WINE_PREFIX ARTIFACT_DIR DESIGN_SH
 set -uo pipefail
 program=$1 inspect=$2 WINE_PREFIX=$3 artifacts=$4
 mkdir -p "$artifacts"
 here=$(dirname "$0")
+source "$5"
 source "$here/../desktop.sh"
 source "$here/wine.sh"
 
-title='澜岳语言互译器'
+# Twips as pixels at a density, rounded as Windows' MulDiv rounds.
+pixels() { echo $((($1 * ${2:-96} + 720) / 1440)); }
+# The middle of a control, in pixels of the inner area at 96 dpi.
+middle() { # NAME
+    local -n rect=design_$1_rect
+    echo "$(pixels $((rect[0] + rect[2] / 2))) $(pixels $((rect[1] + rect[3] / 2)))"
+}
+# What Windows calls a control: a button or a label by its caption, any other
+# control by its accessible name.
+spoken() { # NAME
+    local caption=design_$1_caption name=design_$1_accessibleName
+    echo "${!caption:-${!name:-}}"
+}
+# The inner area's size at a density, and the window's frame as inspect prints it.
+frame() { # DPI
+    echo "$(pixels "$design_clientWidth" "$1")x$(pixels "$design_clientHeight" "$1") tool caption close resizable"
+}
+# The controls' names by their Tab order, from the first focus round to it.
+tab_cycle_names() {
+    local name names=() ordered
+    for name in "${design_controls[@]}"; do
+        local index=design_${name}_tabIndex kind=design_${name}_kind
+        [[ -n "${!index:-}" && ${!kind} != Label ]] && names+=("${!index} $name")
+    done
+    ordered=$(printf '%s\n' "${names[@]}" | sort -n | cut -d' ' -f2)
+    # After the first focus, then from the start up to and with it.
+    { sed -n "/^$design_firstFocus\$/,\$p" <<<"$ordered" | tail -n +2; sed -n "0,/^$design_firstFocus\$/p" <<<"$ordered"; }
+}
+
+title=$design_title
 look() { "$wine" "$inspect" "$title" "$1" | tr -d '\r'; }
-# Replaces txtIn's text with the clipboard's, as a user pastes.
-paste_into_input() { click 200 64; key ctrl+Home ctrl+shift+End ctrl+v; }
-# Copies txtOut to the clipboard and reads it back from another program; Wine
-# under load may take a while to hand it on.
-copy_output() { click 268 120; until_true 20 clipboard_is "$1"; clipboard; }
+# Replaces the input box's text with the clipboard's, as a user pastes.
+paste_into_input() { click $(middle txtIn); key ctrl+Home ctrl+shift+End ctrl+v; }
+# Copies the output box to the clipboard and reads it back from another
+# program; Wine under load may take a while to hand it on.
+copy_output() { click $(middle cmdCopy); until_true 20 clipboard_is "$1"; clipboard; }
 # Offers a text on the clipboard, and waits until Windows programs see it.
 windows_clipboard_is() { [[ "$("$wine" "$inspect" - clipboard | tr -d '\r')" == "$1" ]]; }
 offer_to_windows() { offer "$1"; until_true 20 windows_clipboard_is "$1"; }
-mt_x=420 tm_x=104
+read -r mt_x button_y < <(middle cmdMT)
+read -r tm_x _ < <(middle cmdTM)
 
 # The screen's density, as Windows' display settings set it.
 set_dpi() { "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null; }
@@ -31,28 +64,31 @@ set_dpi 96
 start_windows_program "$program"
 # Wine draws a tool window's frame itself, around the inner area.
 read -r width height < <(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\)/\1 \2/p')
-inner_x=$(((width - 518) / 2)) inner_y=$((height - 365 - (width - 518) / 2))
+inner_width=$(pixels "$design_clientWidth") inner_height=$(pixels "$design_clientHeight")
+inner_x=$(((width - inner_width) / 2)) inner_y=$((height - inner_height - (width - inner_width) / 2))
 import -window "$window" "$artifacts/e2e-wine-window.png"
 
 check "window title" "_NET_WM_NAME(UTF8_STRING) = \"$title\"" "$(xprop -id "$window" _NET_WM_NAME)"
 check "frame: a tool window with caption and close, resizable, no minimise, maximise or task-bar entry" \
-    "518x365 tool caption close resizable" "$(look frame)"
-check "focus starts on cmdCopy" "复制" "$(look focus)"
+    "$(frame 96)" "$(look frame)"
+check "focus starts on $design_firstFocus" "$(spoken "$design_firstFocus")" "$(look focus)"
 
 key space
 check "space on cmdCopy copies the empty output box: an empty text" "" "$(wait_clipboard "")"
 check "the empty text is offered, not nothing" "UTF8_STRING" "$(read_clipboard TARGETS | grep -x UTF8_STRING)"
 
-tab_cycle=()
-for _ in 1 2 3 4 5 6; do
+mapfile -t cycle < <(tab_cycle_names)
+visited=() expected=()
+for name in "${cycle[@]}"; do
     key Tab
-    tab_cycle+=("$(look focus)")
-    # txtIn takes the focus with its text selected: copy it.
-    [[ "${tab_cycle[-1]}" == "请输入翻译内容" ]] && key ctrl+c
+    visited+=("$(look focus)")
+    expected+=("$(spoken "$name")")
+    # The box that starts with a text takes the focus with it selected: copy it.
+    [[ $name == "$design_startupBox" ]] && key ctrl+c
 done
-check "Tab visits cmdMT, cmdTM, txtIn, txtOut, Picture1 and returns to cmdCopy (by accessible name)" \
-    "魔族-->天族|天族-->魔族|请输入翻译内容|输出框|背景图片|复制" "$(IFS='|'; echo "${tab_cycle[*]}")"
-check "txtIn starts with the start-up text" "XiNan DianXin RanShao Zhi Di LiaoChuan" "$(clipboard)"
+check "Tab visits $(echo ${cycle[*]}) (by accessible name)" \
+    "$(IFS='|'; echo "${expected[*]}")" "$(IFS='|'; echo "${visited[*]}")"
+check "$design_startupBox starts with the start-up text" "$design_startupText" "$(clipboard)"
 
 # --- translation cases, pasted, in both directions -----------------------------
 # Every shared case that the clipboard can carry: not the empty text (nothing
@@ -60,9 +96,9 @@ check "txtIn starts with the start-up text" "XiNan DianXin RanShao Zhi Di LiaoCh
 while IFS= read -r -d '' name && IFS= read -r -d '' text && IFS= read -r -d '' mt && IFS= read -r -d '' tm; do
     offer_to_windows "$text"
     paste_into_input
-    click $mt_x 120
+    click $mt_x $button_y
     check "$name, Demon to Heaven" "$mt" "$(copy_output "$mt")"
-    click $tm_x 120
+    click $tm_x $button_y
     check "$name, Heaven to Demon" "$tm" "$(copy_output "$tm")"
 done < <(/usr/bin/python3 -c '
 import json, sys
@@ -74,7 +110,7 @@ for row in json.load(open(sys.argv[1])):
 # More lines than the input box shows: none is cut.
 offer_to_windows "$(printf 'Line %d\n' $(seq 12))"
 paste_into_input
-click $mt_x 120
+click $mt_x $button_y
 check "a twelve-line paste is kept whole" "$(printf 'gdez %d\n' $(seq 12))" "$(copy_output "$(printf 'gdez %d\n' $(seq 12))")"
 
 # --- Alt keys ----------------------------------------------------------------------
@@ -91,12 +127,14 @@ tooltip() { # X Y: the tooltip of the button there, once the pointer rests on it
     cat "$work/tooltip"
     xdotool mousemove --window "$window" $((260 + inner_x)) $((360 + inner_y))
 }
-check "cmdMT's tooltip tells what it does and its key" "把输入框中的魔族语译成天族语，放进输出框（Alt+M）" "$(tooltip $mt_x 120)"
-check "cmdTM's tooltip ends with its key" "（Alt+T）" "$(tooltip $tm_x 120 | grep -o '（Alt+T）')"
-check "cmdCopy's tooltip ends with its key" "（Alt+C）" "$(tooltip 268 120 | grep -o '（Alt+C）')"
+for name in "${design_controls[@]}"; do
+    access_key=design_${name}_accessKey tip=design_${name}_tooltip
+    [[ -n "${!access_key:-}" ]] || continue
+    check "$name's tooltip tells what it does and its key, Alt+${!access_key}" "${!tip}" "$(tooltip $(middle "$name"))"
+done
 
 # --- a hand-edited output box is copied as it stands -------------------------------
-click 200 240
+click $(middle txtOut)
 key ctrl+Home ctrl+shift+End
 xdotool type --delay 20 'by hand'
 check "a hand-edited output box is copied" "by hand" "$(copy_output "by hand")"
@@ -105,10 +143,10 @@ check "a hand-edited output box is copied" "by hand" "$(copy_output "by hand")"
 coproc holder { "$wine" "$inspect" - hold; }
 pids+=("$holder_PID")
 read -r _ <&"${holder[0]}"
-click 268 120
+click $(middle cmdCopy)
 until_true 20 eval 'look message >"$work/message"'
-check "copying while another program holds the clipboard tells the user so, in Chinese" "复制失败" \
-    "$(head -c 12 "$work/message")"
+check "copying while another program holds the clipboard tells the user so, in Chinese" "$design_copyFailed" \
+    "$(cat "$work/message")"
 key Return
 echo >&"${holder[1]}"
 check "after the failure the program goes on, both texts stay, and the copy works again" "by hand" \
@@ -124,7 +162,7 @@ check "closing the window through the window manager ends the program with statu
 # --- a denser screen: 144 dpi, one and a half times ----------------------------------
 set_dpi 144
 start_windows_program "$program"
-check "at 144 dpi the inner area is 1.5 times as large" "777x548 tool caption close resizable" "$(look frame)"
+check "at 144 dpi the inner area is 1.5 times as large" "$(frame 144)" "$(look frame)"
 import -window "$window" "$artifacts/e2e-wine-window-144dpi.png"
 close_windows_program
 set_dpi 96
