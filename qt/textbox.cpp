@@ -285,8 +285,9 @@ void TextBox::mousePressEvent(QMouseEvent *event)
 void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The platform reports a double click after the press that makes it,
-    // which counted it already; one reported alone is that press.
-    if (event->button() != Qt::LeftButton || (m_clicks == 2 && event->timestamp() == m_lastPressTime))
+    // which the box counted already; one reported alone stands for that
+    // press.
+    if (event->button() != Qt::LeftButton || event->timestamp() == m_lastPressTime)
         return;
     m_clicks = 1;
     m_lastPressTime = event->timestamp();
