@@ -474,6 +474,7 @@ QTextLine TextBox::layOutAlone(QTextLayout &layout) const
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(m_line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(m_line.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
     layout.beginLayout();

@@ -28,6 +28,10 @@ private slots:
     void doubleClickSelectsTheWordUnderTheMouse_data();
     void doubleClickSelectsTheWordUnderTheMouse();
     void dropInsertsWhereDropped();
+    void rightToLeftLineStartsAtTheRight_data();
+    void rightToLeftLineStartsAtTheRight();
+    void baselineStaysPut_data();
+    void baselineStaysPut();
     void inputMethodComposesAndCommits();
     void compositionIsMarkedAsAsked();
     void inputMethodSeesTheTextAroundTheCaret();
@@ -216,6 +220,70 @@ void TestTextBox::dropInsertsWhereDropped()
     QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, {});
     QCoreApplication::sendEvent(m_box.get(), &drop);
     QCOMPARE(m_box->text(), u"天族<与>魔族"_s);
+}
+
+void TestTextBox::rightToLeftLineStartsAtTheRight_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fromTheRight");
+
+    QTest::newRow("Latin") << u"abc def"_s << false;
+    QTest::newRow("Hebrew") << u"אבג דהו"_s << true;
+    QTest::newRow("Arabic") << u"عربي نص"_s << true;
+    QTest::newRow("Arabic, then Latin") << u"عربي abc"_s << true;
+    QTest::newRow("Latin, then Hebrew") << u"ab אבג"_s << false;
+}
+
+// A line runs the way its first letter with a direction does, as in Qt's own
+// line edit: one that runs right to left starts at the box's right edge. It
+// started at the left.
+void TestTextBox::rightToLeftLineStartsAtTheRight()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fromTheRight);
+    m_box->setText(text);
+    m_box->setCursorPosition(0);
+    const QRect inside = m_box->contentsRect();
+    const int start = m_box->cursorRect().center().x();
+    QCOMPARE(std::abs(start - inside.right()) < 8, fromTheRight);
+    QCOMPARE(std::abs(start - inside.left()) < 8, !fromTheRight);
+    // A click where the caret is puts it there.
+    QCOMPARE(m_box->positionAt(m_box->cursorRect().center()), 0);
+}
+
+void TestTextBox::baselineStaysPut_data()
+{
+    QTest::addColumn<QString>("added");
+
+    QTest::newRow("Chinese") << u"天族"_s;
+    QTest::newRow("emoji") << u"😀"_s;
+    QTest::newRow("Arabic") << u"عربي"_s;
+    QTest::newRow("Devanagari") << u"हिन्दी"_s;
+}
+
+// Letters stand on the same line whatever other fonts the part of the line
+// that shows needs: a part was laid out at the top of the box, and a taller
+// font scrolling in pushed the baseline down.
+void TestTextBox::baselineStaysPut()
+{
+    QFETCH(QString, added);
+    const auto lowestInk = [this] {
+        const QImage shown = m_box->grab().toImage();
+        const QRect letter = m_box->characterRect(0);
+        int lowest = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = letter.left(); x <= letter.right(); ++x)
+                if (shown.pixelColor(x, y).lightness() < 128)
+                    lowest = y;
+        return lowest;
+    };
+    m_box->setText(u"xxxx"_s);
+    m_box->clearFocus();
+    const int alone = lowestInk();
+    QVERIFY(alone > 0);
+    m_box->setText(u"xxxx"_s + added);
+    m_box->clearFocus();
+    QCOMPARE(lowestInk(), alone);
 }
 
 // Chinese is mostly typed through an input method: what it composes shows at
