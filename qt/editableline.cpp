@@ -6,11 +6,14 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <unicode/ubrk.h>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 #include <algorithm>
+#include <memory>
 
 namespace lanyue {
 
@@ -64,6 +67,62 @@ struct Around
     }
     qsizetype start, end;
     QString part;
+};
+
+// Chinese and Japanese are written without spaces between words. Qt's
+// boundary finder has no dictionary and takes a run of them for one word, or
+// each character for one; ICU's word break iterator has a dictionary for
+// both, and finds 更改|用户|的|全|名 in a manual page. Words in these scripts
+// are taken from it.
+bool isWrittenWithoutSpaces(const QString &text, qsizetype at)
+{
+    if (at < 0 || at >= text.size())
+        return false;
+    char32_t c = text[at].unicode();
+    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        c = QChar::surrogateToUcs4(text[at], text[at + 1]);
+    const QChar::Script script = QChar::script(c);
+    return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana;
+}
+
+// ICU's word boundaries in the text around a position.
+class DictionaryWords
+{
+public:
+    DictionaryWords(const QString &text, qsizetype position)
+        : m_around(text, position)
+    {
+        UErrorCode error = U_ZERO_ERROR;
+        ubrk_setText(iterator(), reinterpret_cast<const UChar *>(m_around.part.utf16()), int32_t(m_around.part.size()),
+                     &error);
+        m_valid = U_SUCCESS(error);
+    }
+    explicit operator bool() const { return m_valid; }
+    qsizetype following(qsizetype position) const { return found(ubrk_following(iterator(), offset(position))); }
+    qsizetype preceding(qsizetype position) const { return found(ubrk_preceding(iterator(), offset(position))); }
+    qsizetype startAt(qsizetype position) const
+    {
+        return ubrk_isBoundary(iterator(), offset(position)) ? position : preceding(position);
+    }
+
+private:
+    // One iterator, made once: making one loads its rules and dictionaries.
+    static UBreakIterator *iterator()
+    {
+        static const std::unique_ptr<UBreakIterator, void (*)(UBreakIterator *)> words(
+            [] {
+                UErrorCode error = U_ZERO_ERROR;
+                UBreakIterator *opened = ubrk_open(UBRK_WORD, "zh", nullptr, 0, &error);
+                return U_SUCCESS(error) ? opened : nullptr;
+            }(),
+            ubrk_close);
+        return words.get();
+    }
+    int32_t offset(qsizetype position) const { return int32_t(position - m_around.start); }
+    qsizetype found(int32_t boundary) const { return boundary == UBRK_DONE ? -1 : m_around.start + boundary; }
+
+    Around m_around;
+    bool m_valid = false;
 };
 
 } // namespace
@@ -141,6 +200,10 @@ qsizetype EditableLine::nextWord(qsizetype from) const
 {
     if (from >= m_text.size())
         return m_text.size();
+    if (isWrittenWithoutSpaces(m_text, from))
+        if (const DictionaryWords words{m_text, from})
+            if (const qsizetype next = words.following(from); next > from)
+                return next;
     const Around around(m_text, from);
     const qsizetype next
         = around.start + QTextLayout(around.part).nextCursorPosition(int(from - around.start), QTextLayout::SkipWords);
@@ -158,6 +221,10 @@ qsizetype EditableLine::previousWord(qsizetype from) const
 {
     if (from <= 0)
         return 0;
+    if (isWrittenWithoutSpaces(m_text, previousCodePoint(m_text, from)))
+        if (const DictionaryWords words{m_text, from})
+            if (const qsizetype previous = words.preceding(from); previous >= 0 && previous < from)
+                return previous;
     const Around around(m_text, from);
     const qsizetype previous
         = around.start
@@ -178,6 +245,12 @@ std::pair<qsizetype, qsizetype> EditableLine::wordAt(qsizetype position) const
     // Past the end of the line, the last word.
     if (position >= m_text.size())
         position = previousCharacter(m_text.size());
+    if (isWrittenWithoutSpaces(m_text, position))
+        if (const DictionaryWords words{m_text, position}) {
+            const qsizetype start = words.startAt(position), end = words.following(position);
+            if (start >= 0 && end > position)
+                return {start, end};
+        }
     const Around around(m_text, position);
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, around.part);
     words.setPosition(position - around.start);

@@ -103,7 +103,7 @@ public:
             if (!perform(step, menu))
                 return {u"the script's step \"%1\" failed"_s.arg(step), -1, -1, {}, {}, {}, {}};
         return {m_box->text(),
-                m_box->cursorPosition(),
+                int(m_box->cursorPosition()),
                 Ask<Box>::selectionStart(*m_box),
                 m_box->selectedText(),
                 QGuiApplication::clipboard()->text(),
@@ -326,6 +326,8 @@ void TestAgainstQLineEdit::sameAsQLineEdit_data()
                                                             << none;
     QTest::newRow("double click on a contraction") << u"don't go"_s << u"dclick 1"_s << u"double click on a word"_s;
     QTest::newRow("double click on a number") << u"pi 3.14"_s << u"dclick 5"_s << u"double click on a word"_s;
+    QTest::newRow("double click on Chinese") << u"更改用户的全名"_s << u"dclick 3"_s << u"Chinese words"_s;
+    QTest::newRow("Ctrl+Left in Chinese") << u"更改用户的全名"_s << u"Ctrl+Left|'x'"_s << u"Chinese words"_s;
     // The focus, by Tab.
     QTest::newRow("Tab into the box selects all") << u"abc"_s << u"Home|tab"_s << none;
     QTest::newRow("Tab into the box, then type") << u"abc"_s << u"tab|'x'"_s << none;

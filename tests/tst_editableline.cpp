@@ -98,6 +98,14 @@ void TestEditableLine::editing_data()
     QTest::newRow("Ctrl+Left in a very long word with accents")
         << u"e\u0301"_s.repeated(200) + u"x"_s << 401 << u"Ctrl+Left|'_'"_s
         << u"e\u0301"_s.repeated(73) + u"_"_s + u"e\u0301"_s.repeated(127) + u"x"_s << 147 << QString();
+    QTest::newRow("Ctrl+Right over a Chinese word") << u"更改用户的全名"_s << 0 << u"Ctrl+Right|Ctrl+Right|'_'"_s
+                                                    << u"更改用户_的全名"_s << 5 << QString();
+    QTest::newRow("Ctrl+Left over a Chinese word") << u"更改用户的全名"_s << 4 << u"Ctrl+Left|'_'"_s
+                                                   << u"更改_用户的全名"_s << 3 << QString();
+    QTest::newRow("Ctrl+Backspace deletes a Chinese word") << u"显示帮助信息"_s << 6 << u"Ctrl+Backspace"_s
+                                                           << u"显示帮助"_s << 4 << QString();
+    QTest::newRow("Ctrl+Right from Latin into Chinese") << u"ab 天族"_s << 0 << u"Ctrl+Right|'_'"_s << u"ab _天族"_s << 4
+                                                        << QString();
     QTest::newRow("Ctrl+Backspace deletes the word before")
         << u"one two"_s << 7 << u"Ctrl+Backspace"_s << u"one "_s << 4 << QString();
     QTest::newRow("Ctrl+Delete deletes the word after") << u"one two"_s << 0 << u"Ctrl+Delete"_s << u"two"_s << 0
@@ -243,6 +251,14 @@ void TestEditableLine::words_data()
     QTest::newRow("accented letters") << u"café au"_s << 2 << u"café"_s;
     QTest::newRow("a mark") << u"one, two"_s << 3 << u","_s;
     QTest::newRow("empty text") << QString() << 0 << QString();
+    // Chinese has no spaces between words; a dictionary knows them. Each
+    // character was taken for a word.
+    QTest::newRow("Chinese: a word of two") << u"我们今天去北京大学看看。"_s << 5 << u"北京"_s;
+    QTest::newRow("Chinese: its second character") << u"我们今天去北京大学看看。"_s << 8 << u"大学"_s;
+    QTest::newRow("Chinese: a word of one") << u"我们今天去北京大学看看。"_s << 4 << u"去"_s;
+    QTest::newRow("Chinese: a mark after") << u"更改用户的全名。"_s << 7 << u"。"_s;
+    QTest::newRow("Chinese after Latin") << u"chfn 更改用户的全名"_s << 7 << u"用户"_s;
+    QTest::newRow("Japanese") << u"東京に行きます"_s << 1 << u"東京"_s;
 }
 
 // A word as a reader means it, for a double click.

@@ -111,6 +111,7 @@ void TestTextBox::caretStaysInSight_data()
     QTest::newRow("Latin") << u"Xinan Dianxin "_s.repeated(2000);
     QTest::newRow("Chinese") << u"天族魔族，"_s.repeated(2000);
     QTest::newRow("Arabic and Latin") << u"abc عربي "_s.repeated(2000);
+    QTest::newRow("Hebrew, right to left") << u"אבג דהו, "_s.repeated(2000);
     QTest::newRow("emoji") << u"😀👍🏽"_s.repeated(2000);
     QTest::newRow("accents") << u"e\u0301a\u0308"_s.repeated(2000);
     QTest::newRow("line breaks") << u"a\nb\r\n"_s.repeated(2000);
