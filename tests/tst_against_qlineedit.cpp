@@ -44,9 +44,12 @@ struct Outcome
     bool operator==(const Outcome &) const = default;
     QString toString() const
     {
+        const auto shown = [](const QString &text) {
+            return text.size() <= 60 ? text : text.left(60) + u"… (%1 units)"_s.arg(text.size());
+        };
         return u"text \"%1\", caret %2, selected \"%3\" from %4, clipboard \"%5\", primary \"%6\", menu %7"_s.arg(
-            text, QString::number(cursor), selected, QString::number(selectionStart), clipboard, primary,
-            menu.join(u", "_s));
+            shown(text), QString::number(cursor), shown(selected), QString::number(selectionStart), shown(clipboard),
+            shown(primary), menu.join(u", "_s));
     }
 };
 
@@ -363,8 +366,11 @@ void TestAgainstQLineEdit::sameAsQLineEdit()
     const Outcome actual = textBox.play(text, script);
     if (difference.isEmpty())
         QVERIFY2(actual == expected, qPrintable(u"\n   QLineEdit: %1\n   text box:  %2"_s.arg(expected.toString(), actual.toString())));
-    else
+    else {
         QVERIFY2(actual != expected, qPrintable(u"the same as QLineEdit now: %1"_s.arg(actual.toString())));
+        qInfo("%s:\n   QLineEdit: %s\n   text box:  %s", qPrintable(difference), qPrintable(expected.toString()),
+              qPrintable(actual.toString()));
+    }
 }
 
 QTEST_MAIN(TestAgainstQLineEdit)
