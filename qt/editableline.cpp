@@ -254,7 +254,8 @@ std::pair<qsizetype, qsizetype> EditableLine::wordAt(qsizetype position) const
     const Around around(m_text, position);
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, around.part);
     words.setPosition(position - around.start);
-    const qsizetype start = words.isAtBoundary() ? position - around.start : std::max<qsizetype>(0, words.toPreviousBoundary());
+    const qsizetype start
+        = words.isAtBoundary() ? position - around.start : std::max<qsizetype>(0, words.toPreviousBoundary());
     words.setPosition(start);
     const qsizetype end = words.toNextBoundary();
     return {around.start + start, end < 0 ? around.end : around.start + end};
@@ -269,7 +270,8 @@ void EditableLine::replace(qsizetype start, qsizetype end, const QString &with, 
     m_edits.erase(m_edits.begin() + qsizetype(m_done), m_edits.end());
     // Typing, and deleting one character after another the same way, are
     // one step to undo; typing over a selection starts such a step.
-    Edit *last = m_mayMerge && kind != Kind::other && m_done > 0 && m_edits.back().kind == kind ? &m_edits.back() : nullptr;
+    const bool joins = m_mayMerge && kind != Kind::other && m_done > 0 && m_edits.back().kind == kind;
+    Edit *last = joins ? &m_edits.back() : nullptr;
     if (last && kind == Kind::typing && removed.isEmpty() && last->at + last->inserted.size() == start)
         last->inserted += with;
     else if (last && kind == Kind::deletingBack && with.isEmpty() && last->inserted.isEmpty() && end == last->at) {

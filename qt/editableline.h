@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QKeyEvent;

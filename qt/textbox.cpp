@@ -128,7 +128,8 @@ QMenu *TextBox::createStandardContextMenu()
     addEntry("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(), &TextBox::paste);
     addEntry("Delete", QKeySequence::UnknownKey, selected, [this] { m_line.replaceSelection(QString()); });
     menu->addSeparator();
-    addEntry("Select All", QKeySequence::SelectAll, !text().isEmpty() && selectionEnd() - selectionStart() < text().size(),
+    addEntry("Select All", QKeySequence::SelectAll,
+             !text().isEmpty() && selectionEnd() - selectionStart() < text().size(),
              &TextBox::selectAll);
     return menu;
 }
@@ -275,7 +276,8 @@ void TextBox::mousePressEvent(QMouseEvent *event)
     } else if (m_clicks == 2) {
         // The word under the mouse: the word of the character the mouse is
         // on, or past the end of the line, the last.
-        m_firstWord = m_line.wordAt(layoutXToPosition(event->position().x() - textArea().left(), QTextLine::CursorOnCharacter));
+        const qreal x = event->position().x() - textArea().left();
+        m_firstWord = m_line.wordAt(layoutXToPosition(x, QTextLine::CursorOnCharacter));
         m_line.setSelection(m_firstWord.first, m_firstWord.second);
     } else {
         m_line.selectAll();
