@@ -1,8 +1,10 @@
 #include "accessible.h"
 
+#include "fore.h"
 #include "textbox.h"
 
 #include <QAccessibleWidget>
+#include <QFrame>
 #include <QVariant>
 
 #include <algorithm>
@@ -199,17 +201,20 @@ private:
 
 } // namespace
 
-QAccessibleInterface *accessibleInterface(const QString &className, QObject *object)
+QAccessibleInterface *accessibleInterface(const QString &, QObject *object)
 {
+    // Matched on the classes themselves, not their names, so that a renamed
+    // class cannot silently fall back to Qt's defaults. Qt asks once for each
+    // class the object is, the most derived first.
     // The window is a window to a screen reader, not a filler inside one.
-    if (className == "lanyue::fore"_L1)
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    if (auto *window = qobject_cast<fore *>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
     // The picture panel holds the picture and takes the focus: a panel, not
     // the frame of a window.
-    if (className == "QFrame"_L1 && object->objectName() == "Picture1"_L1)
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Pane);
-    if (className == "lanyue::TextBox"_L1)
-        return new AccessibleTextBox(static_cast<TextBox *>(object));
+    if (object->metaObject() == &QFrame::staticMetaObject && object->objectName() == "Picture1"_L1)
+        return new QAccessibleWidget(static_cast<QFrame *>(object), QAccessible::Pane);
+    if (auto *box = qobject_cast<TextBox *>(object))
+        return new AccessibleTextBox(box);
     return nullptr;
 }
 

@@ -4,17 +4,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethod>
-#include <QMimeData>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleHints>
 #include <QStyleOptionFrame>
-#include <QTextBoundaryFinder>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 
@@ -26,9 +22,6 @@ namespace {
 
 // The text's distance from the frame's sides, as in Qt's own line edit.
 constexpr int horizontalMargin = 2;
-// How much text around a position is read to find the caret's next stop or
-// the word under the mouse: more than any word or grapheme cluster.
-constexpr qsizetype stopWindow = 256;
 // How much text around the caret an input method is shown.
 constexpr qsizetype surroundingWindow = 512;
 // The most text laid out at once to fill the box, several units a pixel: a
@@ -36,13 +29,6 @@ constexpr qsizetype surroundingWindow = 512;
 // bounded cost. Kept small because a letter under combining marks takes some
 // microseconds a mark to lay out, and a key lays the part out several times.
 constexpr qsizetype mostLaidOut = qsizetype(1) << 11;
-// When a change frees this many units, glibc is asked to hand freed memory
-// back to the system, which it otherwise keeps for later use.
-constexpr qsizetype bigChange = qsizetype(1) << 20;
-// The most text a box's undo history holds, 8 MB: older steps go first, and
-// a single change larger than this (a pasted text of megabytes deleted) is
-// not kept, so that emptying a box gives its memory back.
-constexpr qsizetype undoLimit = qsizetype(1) << 22;
 
 // A position moved off the middle of a surrogate pair: back for the start of
 // a part of the text, forward for its end.
@@ -55,10 +41,7 @@ qsizetype startOfCodePoint(const QString &text, qsizetype position)
 }
 qsizetype endOfCodePoint(const QString &text, qsizetype position)
 {
-    if (position > 0 && position < text.size() && text[position].isLowSurrogate()
-        && text[position - 1].isHighSurrogate())
-        return position + 1;
-    return position;
+    return startOfCodePoint(text, position) == position ? position : position + 1;
 }
 
 // A part of the text as it is drawn: control characters and separators as
@@ -73,47 +56,6 @@ QString shownForm(QStringView part)
     return shown;
 }
 
-// Lays out text as one line without wrapping, left to right as the window's
-// language runs; a right-to-left run inside it still reads right to left.
-// Every part of the line runs the same way, wherever it starts.
-QTextLine layOutOneLine(QTextLayout &layout, const QFont &font)
-{
-    layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    return line;
-}
-
-// What a key event types, as Qt's own editors take it: printable characters,
-// formatting characters such as ZWJ, and private-use characters; nothing
-// typed with Ctrl, which is for commands.
-bool isTypedText(const QKeyEvent *event)
-{
-    const QString text = event->text();
-    if (text.isEmpty())
-        return false;
-    const QChar first = text.front();
-    if (first.category() == QChar::Other_Format)
-        return true;
-    if (event->modifiers() == Qt::ControlModifier || event->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier))
-        return false;
-    return first.isPrint() || first.category() == QChar::Other_PrivateUse
-        || (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
-}
-
-void giveBackFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
 } // namespace
 
 TextBox::TextBox(QWidget *parent)
@@ -125,102 +67,43 @@ TextBox::TextBox(QWidget *parent)
     setCursor(Qt::IBeamCursor);
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&m_line, &EditableLine::textReplaced, this, &TextBox::textReplaced);
+    connect(&m_line, &EditableLine::cursorMoved, this, &TextBox::cursorMoved);
 }
 
-void TextBox::setText(const QString &text)
+void TextBox::textReplaced(qsizetype at, const QString &removed, const QString &inserted)
 {
-    QString before = std::exchange(m_text, text);
-    m_edits.clear();
-    m_edits.shrink_to_fit();
-    m_done = 0;
-    m_lastMerge = Merge::no;
-    m_preedit.clear();
-    m_preeditAttributes.clear();
-    m_preeditCursor = 0;
-    m_cursor = m_anchor = m_text.size();
-    m_first = 0;
+    m_layoutStale = true;
     if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent changed(this, 0, before, m_text);
-        QAccessible::updateAccessibility(&changed);
+        if (!removed.isEmpty() && !inserted.isEmpty()) {
+            QAccessibleTextUpdateEvent changed(this, int(at), removed, inserted);
+            QAccessible::updateAccessibility(&changed);
+        } else if (!removed.isEmpty()) {
+            QAccessibleTextRemoveEvent gone(this, int(at), removed);
+            QAccessible::updateAccessibility(&gone);
+        } else if (!inserted.isEmpty()) {
+            QAccessibleTextInsertEvent added(this, int(at), inserted);
+            QAccessible::updateAccessibility(&added);
+        }
+    }
+    if (removed != inserted)
+        emit textChanged(m_line.text());
+}
+
+void TextBox::cursorMoved(qsizetype previousAnchor, qsizetype previousCursor)
+{
+    // A screen reader follows the caret by these events, typing included.
+    if (QAccessible::isActive()) {
+        if (m_line.cursor() != previousCursor) {
+            QAccessibleTextCursorEvent caret(this, int(m_line.cursor()));
+            QAccessible::updateAccessibility(&caret);
+        }
+        if (m_line.hasSelectedText() || previousAnchor != previousCursor) {
+            QAccessibleTextSelectionEvent chosen(this, int(m_line.selectionStart()), int(m_line.selectionEnd()));
+            QAccessible::updateAccessibility(&chosen);
+        }
     }
     textShown();
-    if (before != m_text)
-        emit textChanged(m_text);
-    if (before.size() - m_text.size() >= bigChange) {
-        before = QString();
-        giveBackFreedMemory();
-    }
-}
-
-void TextBox::setCursorPosition(qsizetype position)
-{
-    // Never between the halves of a surrogate pair, where what is typed or
-    // deleted would break the character in two.
-    moveCursor(startOfCodePoint(m_text, std::clamp<qsizetype>(position, 0, m_text.size())), false);
-}
-
-QString TextBox::selectedText() const
-{
-    return m_text.mid(selectionStart(), selectionEnd() - selectionStart());
-}
-
-void TextBox::setSelection(qsizetype start, qsizetype length)
-{
-    start = std::clamp<qsizetype>(start, 0, m_text.size());
-    const qsizetype end = std::clamp<qsizetype>(start + length, 0, m_text.size());
-    m_anchor = startOfCodePoint(m_text, start);
-    moveCursor(startOfCodePoint(m_text, end), true);
-}
-
-void TextBox::selectAll()
-{
-    m_anchor = 0;
-    moveCursor(m_text.size(), true);
-}
-
-void TextBox::deselect()
-{
-    moveCursor(m_cursor, false);
-}
-
-void TextBox::undo()
-{
-    if (!isUndoAvailable())
-        return;
-    const Edit edit = m_edits[--m_done];
-    change(edit.at, edit.at + edit.inserted.size(), edit.removed);
-    m_anchor = edit.at;
-    moveCursor(edit.at + edit.removed.size(), true);
-}
-
-void TextBox::redo()
-{
-    if (!isRedoAvailable())
-        return;
-    const Edit edit = m_edits[m_done++];
-    change(edit.at, edit.at + edit.removed.size(), edit.inserted);
-    m_lastMerge = Merge::no;
-}
-
-void TextBox::cut()
-{
-    if (!hasSelectedText())
-        return;
-    copy();
-    replaceSelection(QString());
-}
-
-void TextBox::copy() const
-{
-    if (hasSelectedText())
-        QGuiApplication::clipboard()->setText(selectedText());
-}
-
-void TextBox::paste()
-{
-    const QString pasted = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    if (!pasted.isEmpty() || hasSelectedText())
-        replaceSelection(pasted);
 }
 
 QMenu *TextBox::createStandardContextMenu()
@@ -243,9 +126,10 @@ QMenu *TextBox::createStandardContextMenu()
     addEntry("Cu&t", QKeySequence::Cut, selected, &TextBox::cut);
     addEntry("&Copy", QKeySequence::Copy, selected, &TextBox::copy);
     addEntry("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(), &TextBox::paste);
-    addEntry("Delete", QKeySequence::UnknownKey, selected, [this] { replaceSelection(QString()); });
+    addEntry("Delete", QKeySequence::UnknownKey, selected, [this] { m_line.replaceSelection(QString()); });
     menu->addSeparator();
-    addEntry("Select All", QKeySequence::SelectAll, !m_text.isEmpty() && selectionEnd() - selectionStart() < m_text.size(),
+    addEntry("Select All", QKeySequence::SelectAll,
+             !text().isEmpty() && selectionEnd() - selectionStart() < text().size(),
              &TextBox::selectAll);
     return menu;
 }
@@ -253,17 +137,19 @@ QMenu *TextBox::createStandardContextMenu()
 QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     const qsizetype from = surroundingStart();
-    const qsizetype to = endOfCodePoint(m_text, std::min(m_text.size(), m_cursor + surroundingWindow));
+    const QString &text = m_line.text();
+    const qsizetype cursor = m_line.cursor();
+    const qsizetype to = endOfCodePoint(text, std::min(text.size(), cursor + surroundingWindow));
     switch (query) {
     case Qt::ImEnabled: return true;
     case Qt::ImCursorRectangle: return cursorRect();
     case Qt::ImAnchorRectangle: return anchorRect();
     case Qt::ImFont: return font();
-    case Qt::ImCursorPosition: return int(m_cursor - from);
-    case Qt::ImAnchorPosition: return int(std::clamp(m_anchor, from, to) - from);
-    case Qt::ImSurroundingText: return m_text.mid(from, to - from);
-    case Qt::ImTextBeforeCursor: return m_text.mid(from, m_cursor - from);
-    case Qt::ImTextAfterCursor: return m_text.mid(m_cursor, to - m_cursor);
+    case Qt::ImCursorPosition: return int(cursor - from);
+    case Qt::ImAnchorPosition: return int(std::clamp(m_line.anchor(), from, to) - from);
+    case Qt::ImSurroundingText: return text.mid(from, to - from);
+    case Qt::ImTextBeforeCursor: return text.mid(from, cursor - from);
+    case Qt::ImTextAfterCursor: return text.mid(cursor, to - cursor);
     case Qt::ImCurrentSelection: return selectedText();
     case Qt::ImHints: return int(inputMethodHints());
     case Qt::ImReadOnly: return false;
@@ -277,7 +163,8 @@ bool TextBox::event(QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers plain = key->modifiers() & ~Qt::KeypadModifier;
-        if (commandFor(key) || ((plain == Qt::NoModifier || plain == Qt::ShiftModifier) && key->key() < Qt::Key_Escape)) {
+        if (EditableLine::isCommand(key)
+            || ((plain == Qt::NoModifier || plain == Qt::ShiftModifier) && key->key() < Qt::Key_Escape)) {
             key->accept();
             return true;
         }
@@ -291,10 +178,12 @@ void TextBox::paintEvent(QPaintEvent *)
     const QStyleOptionFrame frame = panel();
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
 
+    // The text stops at the margins, and at the frame above and below: a
+    // glyph of a taller font, and the line an input method underlines its
+    // composition with, may lie outside the font's height.
     const QRect area = textArea();
-    // The text stops at the margins; below it, the line an input method
-    // underlines its composition with may lie outside a small font's height.
-    painter.setClipRect(area.adjusted(0, 0, 0, area.height() / 2));
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &frame, this);
+    painter.setClipRect(QRect(area.left(), contents.top(), area.width(), contents.height()));
     layOutShownPart();
     const qsizetype shownEnd = m_first + m_layoutLength;
     QList<QTextLayout::FormatRange> selection;
@@ -309,95 +198,21 @@ void TextBox::paintEvent(QPaintEvent *)
     painter.setPen(palette().color(QPalette::Text));
     m_layout.draw(&painter, area.topLeft(), selection, area);
     if (m_cursorShown && hasFocus())
-        m_layout.drawCursor(&painter, area.topLeft(), int(m_cursor - m_first) + m_preeditCursor,
+        m_layout.drawCursor(&painter, area.topLeft(), int(m_line.cursor() - m_first) + m_preeditCursor,
                             style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
-}
-
-TextBox::Command TextBox::commandFor(const QKeyEvent *event)
-{
-    using Key = QKeySequence;
-    constexpr auto skipCharacters = QTextLayout::SkipCharacters, skipWords = QTextLayout::SkipWords;
-    // Back by one character, not one cluster: a mistyped accent goes without
-    // the letter under it.
-    constexpr Command deleteBack = [](TextBox &box) {
-        box.hasSelectedText() ? box.replaceSelection(QString())
-                              : box.replace(box.previousCodePoint(box.m_cursor), box.m_cursor, QString(), Merge::deleting);
-    };
-    static constexpr std::pair<Key::StandardKey, Command> commands[] = {
-        {Key::MoveToNextChar, [](TextBox &box) {
-             box.moveCursor(box.hasSelectedText() ? box.selectionEnd() : box.nextPosition(box.m_cursor, skipCharacters), false);
-         }},
-        {Key::MoveToPreviousChar, [](TextBox &box) {
-             box.moveCursor(box.hasSelectedText() ? box.selectionStart() : box.previousPosition(box.m_cursor, skipCharacters),
-                            false);
-         }},
-        {Key::SelectNextChar, [](TextBox &box) { box.moveCursor(box.nextPosition(box.m_cursor, skipCharacters), true); }},
-        {Key::SelectPreviousChar,
-         [](TextBox &box) { box.moveCursor(box.previousPosition(box.m_cursor, skipCharacters), true); }},
-        {Key::MoveToNextWord, [](TextBox &box) { box.moveCursor(box.nextPosition(box.m_cursor, skipWords), false); }},
-        {Key::MoveToPreviousWord, [](TextBox &box) { box.moveCursor(box.previousPosition(box.m_cursor, skipWords), false); }},
-        {Key::SelectNextWord, [](TextBox &box) { box.moveCursor(box.nextPosition(box.m_cursor, skipWords), true); }},
-        {Key::SelectPreviousWord, [](TextBox &box) { box.moveCursor(box.previousPosition(box.m_cursor, skipWords), true); }},
-        // The line is the whole text: its start and end are the text's.
-        {Key::MoveToStartOfLine, [](TextBox &box) { box.moveCursor(0, false); }},
-        {Key::MoveToStartOfBlock, [](TextBox &box) { box.moveCursor(0, false); }},
-        {Key::MoveToStartOfDocument, [](TextBox &box) { box.moveCursor(0, false); }},
-        {Key::MoveToEndOfLine, [](TextBox &box) { box.moveCursor(box.m_text.size(), false); }},
-        {Key::MoveToEndOfBlock, [](TextBox &box) { box.moveCursor(box.m_text.size(), false); }},
-        {Key::MoveToEndOfDocument, [](TextBox &box) { box.moveCursor(box.m_text.size(), false); }},
-        {Key::SelectStartOfLine, [](TextBox &box) { box.moveCursor(0, true); }},
-        {Key::SelectStartOfBlock, [](TextBox &box) { box.moveCursor(0, true); }},
-        {Key::SelectStartOfDocument, [](TextBox &box) { box.moveCursor(0, true); }},
-        {Key::SelectEndOfLine, [](TextBox &box) { box.moveCursor(box.m_text.size(), true); }},
-        {Key::SelectEndOfBlock, [](TextBox &box) { box.moveCursor(box.m_text.size(), true); }},
-        {Key::SelectEndOfDocument, [](TextBox &box) { box.moveCursor(box.m_text.size(), true); }},
-        {Key::SelectAll, [](TextBox &box) { box.selectAll(); }},
-        {Key::Copy, [](TextBox &box) { box.copy(); }},
-        {Key::Cut, [](TextBox &box) { box.cut(); }},
-        {Key::Paste, [](TextBox &box) { box.paste(); }},
-        {Key::Undo, [](TextBox &box) { box.undo(); }},
-        {Key::Redo, [](TextBox &box) { box.redo(); }},
-        {Key::DeleteStartOfWord, [](TextBox &box) {
-             box.hasSelectedText() ? box.replaceSelection(QString())
-                                   : box.replace(box.previousPosition(box.m_cursor, skipWords), box.m_cursor, QString());
-         }},
-        {Key::DeleteEndOfWord, [](TextBox &box) {
-             box.hasSelectedText() ? box.replaceSelection(QString())
-                                   : box.replace(box.m_cursor, box.nextPosition(box.m_cursor, skipWords), QString());
-         }},
-        {Key::Delete, [](TextBox &box) {
-             box.hasSelectedText()
-                 ? box.replaceSelection(QString())
-                 : box.replace(box.m_cursor, box.nextPosition(box.m_cursor, skipCharacters), QString(), Merge::deleting);
-         }},
-        {Key::Backspace, deleteBack},
-    };
-    for (const auto &[key, command] : commands)
-        if (event->matches(key))
-            return command;
-    // Qt binds Backspace itself only on some platforms; Shift+Backspace
-    // deletes back as well.
-    if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
-        return deleteBack;
-    return nullptr;
 }
 
 void TextBox::keyPressEvent(QKeyEvent *event)
 {
-    if (const Command command = commandFor(event))
-        command(*this);
-    else if (isTypedText(event))
-        replaceSelection(event->text(), Merge::typing);
-    else
+    if (!m_line.processKey(event))
         return event->ignore();
-    offerSelection();
     event->accept();
 }
 
 qsizetype TextBox::surroundingStart() const
 {
     // An input method sees the text around the caret, not all of a long one.
-    return startOfCodePoint(m_text, std::max<qsizetype>(0, m_cursor - surroundingWindow));
+    return startOfCodePoint(m_line.text(), std::max<qsizetype>(0, m_line.cursor() - surroundingWindow));
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent *event)
@@ -406,16 +221,15 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
     // shown; what it commits goes in after that start, which stays put.
     const qsizetype shownFrom = surroundingStart();
     if (!event->commitString().isEmpty() || event->replacementLength() != 0) {
-        qsizetype start = hasSelectedText() ? selectionStart() : m_cursor;
-        qsizetype end = hasSelectedText() ? selectionEnd() : m_cursor;
+        const qsizetype caret = m_line.cursor(), length = m_line.text().size();
+        qsizetype start = selectionStart(), end = selectionEnd();
         // What the input method replaces, or where it inserts, counts from
         // the caret.
         if (event->replacementStart() != 0 || event->replacementLength() != 0) {
-            start = std::clamp<qsizetype>(m_cursor + event->replacementStart(), 0, m_text.size());
-            end = std::clamp<qsizetype>(start + event->replacementLength(), start, m_text.size());
+            start = std::clamp<qsizetype>(caret + event->replacementStart(), 0, length);
+            end = std::clamp<qsizetype>(start + event->replacementLength(), start, length);
         }
-        const qsizetype caret = m_cursor;
-        replace(start, end, event->commitString());
+        m_line.replace(start, end, event->commitString());
         // Text it only deletes after the caret leaves the caret where it was.
         if (event->commitString().isEmpty() && start > caret)
             setCursorPosition(caret);
@@ -432,8 +246,7 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
             m_preeditCursor = attribute.start;
         else if (attribute.type == QInputMethodEvent::Selection) {
             // The input method moves the caret or selects in the text itself.
-            m_anchor = std::clamp<qsizetype>(shownFrom + attribute.start, 0, m_text.size());
-            m_cursor = std::clamp<qsizetype>(shownFrom + attribute.start + attribute.length, 0, m_text.size());
+            m_line.setSelection(shownFrom + attribute.start, shownFrom + attribute.start + attribute.length);
         }
     }
     m_preeditAttributes = event->attributes();
@@ -442,33 +255,80 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
 
 void TextBox::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
+    if (event->button() != Qt::LeftButton)
+        return event->ignore();
+    // A press counts with the clicks before it when it comes within the
+    // double-click interval of the last and within the double-click
+    // distance of it, as the platform counts a double click; a fourth
+    // starts again.
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    const QPointF moved = event->position() - m_lastPressPlace;
+    const bool inARow = m_clicks > 0 && m_clicks < 3
+        && event->timestamp() - m_lastPressTime < ulong(hints->mouseDoubleClickInterval())
+        && std::max(std::abs(moved.x()), std::abs(moved.y())) <= hints->mouseDoubleClickDistance();
+    m_clicks = inARow ? m_clicks + 1 : 1;
+    m_lastPressTime = event->timestamp();
+    m_lastPressPlace = event->position();
+    m_firstWord = {-1, -1};
+    m_selectingByMouse = m_clicks < 3;
+    if (m_clicks == 1) {
+        m_line.moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    } else if (m_clicks == 2) {
+        // The word under the mouse: the word of the character the mouse is
+        // on, or past the end of the line, the last.
+        const qreal x = event->position().x() - textArea().left();
+        m_firstWord = m_line.wordAt(layoutXToPosition(x, QTextLine::CursorOnCharacter));
+        m_line.setSelection(m_firstWord.first, m_firstWord.second);
+    } else {
+        m_line.selectAll();
     }
-    // A third click soon after a double click selects the whole line.
-    if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval()) {
-        m_sinceDoubleClick.invalidate();
-        selectAll();
+}
+
+void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The platform reports a double click after the press that makes it,
+    // which the box counted already; one reported alone stands for that
+    // press.
+    if (event->button() != Qt::LeftButton || event->timestamp() == m_lastPressTime)
         return;
-    }
-    m_selectingByMouse = true;
-    moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    m_clicks = 1;
+    m_lastPressTime = event->timestamp();
+    m_lastPressPlace = event->position();
+    mousePressEvent(event);
 }
 
 void TextBox::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_selectingByMouse)
+    if (!m_selectingByMouse || !(event->buttons() & Qt::LeftButton))
         return;
-    // Beyond either end of the box the line scrolls a character a move.
+    // Beyond either end of the box the line scrolls a character a move: back
+    // beyond the side the shown part starts at, on beyond the other.
     const QRect area = textArea();
     const int x = event->position().toPoint().x();
-    if (x < area.left())
-        moveCursor(previousPosition(m_first, QTextLayout::SkipCharacters), true);
-    else if (x > area.right())
-        moveCursor(nextPosition(positionAt({area.right(), area.center().y()}), QTextLayout::SkipCharacters), true);
+    const bool beyondLeft = x < area.left(), beyondRight = x > area.right();
+    if (beyondLeft || beyondRight) {
+        const bool backwards = beyondLeft != m_line.isRightToLeft();
+        const int otherEdge = beyondLeft ? area.right() : area.left();
+        dragTo(backwards ? m_line.previousCharacter(m_first)
+                         : m_line.nextCharacter(positionAt({otherEdge, area.center().y()})));
+    } else {
+        dragTo(positionAt(event->position().toPoint()));
+    }
+}
+
+void TextBox::dragTo(qsizetype position)
+{
+    const auto [wordStart, wordEnd] = m_firstWord;
+    if (wordStart < 0)
+        return m_line.moveCursor(position, true);
+    // From a double click the selection keeps the first word whole and
+    // grows by whole words.
+    if (position < wordStart)
+        m_line.setSelection(wordEnd, m_line.wordAt(position).first);
+    else if (position > wordEnd)
+        m_line.setSelection(wordStart, m_line.wordAt(position - 1).second);
     else
-        moveCursor(positionAt(event->position().toPoint()), true);
+        m_line.setSelection(wordStart, wordEnd);
 }
 
 void TextBox::mouseReleaseEvent(QMouseEvent *event)
@@ -476,35 +336,13 @@ void TextBox::mouseReleaseEvent(QMouseEvent *event)
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::LeftButton) {
         m_selectingByMouse = false;
-        offerSelection();
+        m_line.offerSelection();
     } else if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
         const QString chosen = clipboard->text(QClipboard::Selection);
-        moveCursor(positionAt(event->position().toPoint()), false);
+        m_line.moveCursor(positionAt(event->position().toPoint()));
         if (!chosen.isEmpty())
-            replaceSelection(chosen);
+            m_line.replaceSelection(chosen);
     }
-}
-
-void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    // The word under the mouse, found in the text around it: the word of
-    // the character the mouse is on, or past the end of the line, the last.
-    qsizetype at = layoutXToPosition(event->position().x() - textArea().left(), QTextLine::CursorOnCharacter);
-    if (at == m_text.size())
-        at = previousPosition(at, QTextLayout::SkipCharacters);
-    const qsizetype from = startOfCodePoint(m_text, std::max<qsizetype>(0, at - stopWindow));
-    const qsizetype to = endOfCodePoint(m_text, std::min(m_text.size(), at + stopWindow));
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, m_text.mid(from, to - from));
-    words.setPosition(at - from);
-    const qsizetype start = words.isAtBoundary() ? at - from : std::max<qsizetype>(0, words.toPreviousBoundary());
-    words.setPosition(start);
-    const qsizetype end = words.toNextBoundary();
-    m_anchor = from + start;
-    moveCursor(end < 0 ? to : from + end, true);
-    offerSelection();
-    m_sinceDoubleClick.start();
 }
 
 void TextBox::dragEnterEvent(QDragEnterEvent *event)
@@ -518,14 +356,14 @@ void TextBox::dragMoveEvent(QDragMoveEvent *event)
     if (!event->mimeData()->hasText())
         return event->ignore();
     // The caret shows where the text will go.
-    moveCursor(positionAt(event->position().toPoint()), false);
+    m_line.moveCursor(positionAt(event->position().toPoint()));
     event->acceptProposedAction();
 }
 
 void TextBox::dropEvent(QDropEvent *event)
 {
-    moveCursor(positionAt(event->position().toPoint()), false);
-    replaceSelection(event->mimeData()->text());
+    m_line.moveCursor(positionAt(event->position().toPoint()));
+    m_line.replaceSelection(event->mimeData()->text());
     event->acceptProposedAction();
     setFocus(Qt::MouseFocusReason);
 }
@@ -577,148 +415,6 @@ void TextBox::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void TextBox::replace(qsizetype start, qsizetype end, const QString &with, Merge merge)
-{
-    if (start == end && with.isEmpty())
-        return;
-    const QString removed = m_text.mid(start, end - start);
-    // A new change ends what could be redone.
-    m_edits.erase(m_edits.begin() + qsizetype(m_done), m_edits.end());
-    // Typing and deleting one character after another are one step to undo.
-    Edit *last = m_done > 0 && merge != Merge::no && merge == m_lastMerge ? &m_edits.back() : nullptr;
-    if (last && merge == Merge::typing && removed.isEmpty() && last->at + last->inserted.size() == start)
-        last->inserted += with;
-    else if (last && merge == Merge::deleting && with.isEmpty() && last->inserted.isEmpty() && end == last->at) {
-        last->removed.prepend(removed);
-        last->at = start;
-    } else if (last && merge == Merge::deleting && with.isEmpty() && last->inserted.isEmpty() && start == last->at)
-        last->removed += removed;
-    else
-        m_edits.push_back({start, removed, with});
-    qsizetype held = 0;
-    for (const Edit &edit : m_edits)
-        held += edit.removed.size() + edit.inserted.size();
-    auto kept = m_edits.begin();
-    for (; kept != m_edits.end() && held > undoLimit; ++kept)
-        held -= kept->removed.size() + kept->inserted.size();
-    m_edits.erase(m_edits.begin(), kept);
-    m_done = m_edits.size();
-    change(start, end, with);
-    m_lastMerge = m_edits.empty() ? Merge::no : merge;
-}
-
-void TextBox::change(qsizetype start, qsizetype end, const QString &with)
-{
-    {
-        const QString removed = m_text.mid(start, end - start);
-        if (start == 0 && end == m_text.size())
-            m_text = with; // shares the new text, and lets the old one go whole
-        else
-            m_text.replace(start, end - start, with);
-        if (m_text.capacity() - m_text.size() >= bigChange)
-            m_text.squeeze();
-        if (QAccessible::isActive()) {
-            if (!removed.isEmpty()) {
-                QAccessibleTextRemoveEvent gone(this, int(start), removed);
-                QAccessible::updateAccessibility(&gone);
-            }
-            if (!with.isEmpty()) {
-                QAccessibleTextInsertEvent added(this, int(start), with);
-                QAccessible::updateAccessibility(&added);
-            }
-        }
-    }
-    const bool moved = m_cursor != start + with.size();
-    m_anchor = m_cursor = start + with.size();
-    // A screen reader follows the caret by these events, typing included.
-    if (moved && QAccessible::isActive()) {
-        QAccessibleTextCursorEvent caret(this, int(m_cursor));
-        QAccessible::updateAccessibility(&caret);
-    }
-    textShown();
-    emit textChanged(m_text);
-    if (end - start >= bigChange)
-        giveBackFreedMemory();
-}
-
-void TextBox::replaceSelection(const QString &with, Merge merge)
-{
-    if (hasSelectedText())
-        merge = Merge::no;
-    replace(selectionStart(), selectionEnd(), with, merge);
-}
-
-void TextBox::offerSelection() const
-{
-    // What the user selects, with the mouse or the keys, is the primary
-    // selection, where there is one.
-    if (hasSelectedText() && QGuiApplication::clipboard()->supportsSelection())
-        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
-}
-
-void TextBox::moveCursor(qsizetype position, bool select)
-{
-    const bool selectionChanges = select || hasSelectedText();
-    const bool moved = position != m_cursor;
-    m_cursor = position;
-    if (!select)
-        m_anchor = position;
-    m_lastMerge = Merge::no;
-    if (QAccessible::isActive()) {
-        if (moved) {
-            QAccessibleTextCursorEvent caret(this, int(m_cursor));
-            QAccessible::updateAccessibility(&caret);
-        }
-        if (selectionChanges) {
-            QAccessibleTextSelectionEvent chosen(this, int(selectionStart()), int(selectionEnd()));
-            QAccessible::updateAccessibility(&chosen);
-        }
-    }
-    textShown();
-}
-
-qsizetype TextBox::nextPosition(qsizetype from, QTextLayout::CursorMode mode) const
-{
-    if (from >= m_text.size())
-        return m_text.size();
-    const qsizetype start = startOfCodePoint(m_text, std::max<qsizetype>(0, from - stopWindow));
-    const qsizetype end = endOfCodePoint(m_text, std::min(m_text.size(), from + stopWindow));
-    const QTextLayout around(m_text.mid(start, end - start));
-    const qsizetype next = start + around.nextCursorPosition(int(from - start), mode);
-    // A word longer than what is read ends there, maybe between a letter and
-    // its accents: the move then stops before that letter.
-    if (mode == QTextLayout::SkipWords && next == end && end < m_text.size()) {
-        const qsizetype letter = previousPosition(end, QTextLayout::SkipCharacters);
-        if (letter > from && nextPosition(letter, QTextLayout::SkipCharacters) != end)
-            return letter;
-    }
-    return next;
-}
-
-qsizetype TextBox::previousPosition(qsizetype from, QTextLayout::CursorMode mode) const
-{
-    if (from <= 0)
-        return 0;
-    const qsizetype start = startOfCodePoint(m_text, std::max<qsizetype>(0, from - stopWindow));
-    const qsizetype end = endOfCodePoint(m_text, std::min(m_text.size(), from + stopWindow));
-    const QTextLayout around(m_text.mid(start, end - start));
-    const qsizetype previous = start + around.previousCursorPosition(int(from - start), mode);
-    // Likewise back: a cut letter's accents go with it.
-    if (mode == QTextLayout::SkipWords && previous == start && start > 0) {
-        const qsizetype letter = nextPosition(start, QTextLayout::SkipCharacters);
-        if (letter < from && previousPosition(letter, QTextLayout::SkipCharacters) != start)
-            return letter;
-    }
-    return previous;
-}
-
-qsizetype TextBox::previousCodePoint(qsizetype from) const
-{
-    if (from >= 2 && m_text[from - 1].isLowSurrogate() && m_text[from - 2].isHighSurrogate())
-        return from - 2;
-    return std::max<qsizetype>(0, from - 1);
-}
-
 QStyleOptionFrame TextBox::panel() const
 {
     QStyleOptionFrame panel;
@@ -748,26 +444,49 @@ void TextBox::layOutShownPart() const
     qsizetype length = qsizetype(room) / 2 + 16;
     qsizetype fitting = 0;
     for (;;) {
-        length = endOfCodePoint(m_text, std::min(m_first + length, m_text.size())) - m_first;
+        length = endOfCodePoint(m_line.text(), std::min(m_first + length, m_line.text().size())) - m_first;
         fitting = fittingLength(m_first, m_first + length, room, false);
-        if (fitting < length || m_first + length >= m_text.size() || length >= mostLaidOut)
+        if (fitting < length || m_first + length >= m_line.text().size() || length >= mostLaidOut)
             break;
         length = std::min(2 * length, mostLaidOut);
     }
     m_layoutLength = fitting;
     m_layout.clearLayout();
-    m_layout.setText(shownForm(QStringView(m_text).mid(m_first, m_layoutLength)));
-    const bool composing = !m_preedit.isEmpty() && m_cursor >= m_first && m_cursor <= m_first + m_layoutLength;
-    m_layout.setPreeditArea(composing ? int(m_cursor - m_first) : -1, composing ? m_preedit : QString());
+    const qsizetype cursor = m_line.cursor();
+    m_layout.setText(shownForm(QStringView(m_line.text()).mid(m_first, m_layoutLength)));
+    const bool composing = !m_preedit.isEmpty() && cursor >= m_first && cursor <= m_first + m_layoutLength;
+    m_layout.setPreeditArea(composing ? int(cursor - m_first) : -1, composing ? m_preedit : QString());
     QList<QTextLayout::FormatRange> formats;
     for (const QInputMethodEvent::Attribute &attribute : m_preeditAttributes) {
         const QTextCharFormat format = attribute.value.value<QTextFormat>().toCharFormat();
         if (composing && attribute.type == QInputMethodEvent::TextFormat && format.isValid())
-            formats.append({int(m_cursor - m_first) + attribute.start, attribute.length, format});
+            formats.append({int(cursor - m_first) + attribute.start, attribute.length, format});
     }
     m_layout.setFormats(formats);
-    layOutOneLine(m_layout, font());
+    layOutAlone(m_layout);
     m_layoutStale = false;
+}
+
+QTextLine TextBox::layOutAlone(QTextLayout &layout) const
+{
+    // Each part runs as the whole line does, from its first letter with a
+    // direction; a run of the other direction inside it still reads its own
+    // way. A line that runs right to left starts at the right.
+    layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(m_line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(m_line.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(roomForText());
+    // The baseline stays where the box's font puts it, whichever fonts the
+    // part needs: a taller fallback font would push it down.
+    line.setPosition(QPointF(0, fontMetrics().ascent() - line.ascent()));
+    layout.endLayout();
+    return line;
 }
 
 qreal TextBox::roomForText() const
@@ -780,10 +499,11 @@ qsizetype TextBox::fittingLength(qsizetype start, qsizetype end, qreal room, boo
 {
     // Each width is measured as the part is drawn, alone, in both directions
     // of writing: a binary search over a few hundred characters.
+    const QString &text = m_line.text();
     const auto fits = [&](qsizetype length) {
         const qsizetype from = fromTheEnd ? end - length : start;
-        QTextLayout part(shownForm(QStringView(m_text).mid(from, length)));
-        return layOutOneLine(part, font()).naturalTextWidth() <= room;
+        QTextLayout part(shownForm(QStringView(text).mid(from, length)));
+        return layOutAlone(part).naturalTextWidth() <= room;
     };
     if (fits(end - start))
         return end - start;
@@ -794,13 +514,13 @@ qsizetype TextBox::fittingLength(qsizetype start, qsizetype end, qreal room, boo
     }
     // Cut between characters, not inside one: a letter keeps its accents.
     if (fromTheEnd) {
-        const qsizetype from = endOfCodePoint(m_text, end - fitting);
-        const qsizetype stop = nextPosition(previousPosition(from, QTextLayout::SkipCharacters), QTextLayout::SkipCharacters);
+        const qsizetype from = endOfCodePoint(text, end - fitting);
+        const qsizetype stop = m_line.nextCharacter(m_line.previousCharacter(from));
         return end - (from == 0 || stop <= from ? from : std::min(stop, end));
     }
-    const qsizetype to = startOfCodePoint(m_text, start + fitting);
-    const qsizetype stop = previousPosition(to, QTextLayout::SkipCharacters);
-    return (to == m_text.size() || nextPosition(stop, QTextLayout::SkipCharacters) == to ? to : std::max(stop, start)) - start;
+    const qsizetype to = startOfCodePoint(text, start + fitting);
+    const qsizetype stop = m_line.previousCharacter(to);
+    return (to == text.size() || m_line.nextCharacter(stop) == to ? to : std::max(stop, start)) - start;
 }
 
 qsizetype TextBox::firstShownEndingAt(qsizetype position) const
@@ -808,7 +528,7 @@ qsizetype TextBox::firstShownEndingAt(qsizetype position) const
     const qreal room = roomForText();
     qsizetype length = qsizetype(room) / 2 + 16;
     for (;;) {
-        const qsizetype start = startOfCodePoint(m_text, std::max<qsizetype>(0, position - length));
+        const qsizetype start = startOfCodePoint(m_line.text(), std::max<qsizetype>(0, position - length));
         const qsizetype fitting = fittingLength(start, position, room, true);
         if (fitting < position - start || start == 0 || length >= mostLaidOut)
             return position - fitting;
@@ -821,9 +541,9 @@ qsizetype TextBox::layoutXToPosition(qreal x, QTextLine::CursorPosition where) c
     layOutShownPart();
     qsizetype position = m_first + m_layout.lineAt(0).xToCursor(x, where);
     // Positions inside what an input method composes belong to the caret.
-    if (!m_preedit.isEmpty() && position > m_cursor)
-        position = std::max(m_cursor, position - m_preedit.size());
-    return std::min(position, m_text.size());
+    if (!m_preedit.isEmpty() && position > m_line.cursor())
+        position = std::max(m_line.cursor(), position - m_preedit.size());
+    return std::min(position, m_line.text().size());
 }
 
 int TextBox::layoutPosition(qsizetype position) const
@@ -843,7 +563,7 @@ qsizetype TextBox::positionAt(QPoint point) const
 QRect TextBox::cursorRect() const
 {
     layOutShownPart();
-    return caretRect(int(m_cursor - m_first) + m_preeditCursor);
+    return caretRect(int(m_line.cursor() - m_first) + m_preeditCursor);
 }
 
 QRect TextBox::anchorRect() const
@@ -851,9 +571,10 @@ QRect TextBox::anchorRect() const
     if (!hasSelectedText())
         return cursorRect();
     layOutShownPart();
-    if (m_anchor < m_first || m_anchor > m_first + m_layoutLength)
+    const qsizetype anchor = m_line.anchor();
+    if (anchor < m_first || anchor > m_first + m_layoutLength)
         return QRect();
-    return caretRect(layoutPosition(m_anchor));
+    return caretRect(layoutPosition(anchor));
 }
 
 QRect TextBox::caretRect(int inLayout) const
@@ -882,21 +603,23 @@ QRect TextBox::characterRect(qsizetype position) const
 void TextBox::textShown()
 {
     m_layoutStale = true;
-    m_first = startOfCodePoint(m_text, std::min(m_first, m_text.size()));
-    if (m_cursor < m_first) {
-        m_first = m_cursor;
+    const QString &text = m_line.text();
+    const qsizetype cursor = m_line.cursor();
+    m_first = startOfCodePoint(text, std::min(m_first, text.size()));
+    if (cursor < m_first) {
+        m_first = cursor;
     } else {
         layOutShownPart();
-        if (m_cursor > m_first + m_layoutLength)
-            m_first = firstShownEndingAt(m_cursor);
+        if (cursor > m_first + m_layoutLength)
+            m_first = firstShownEndingAt(cursor);
     }
-    // With room to spare on the right, as after deleting at the end, the
-    // line's end comes to the box's right edge.
+    // With room to spare after the line's end, as after deleting there, the
+    // end comes to the box's edge.
     if (m_first > 0) {
         m_layoutStale = true;
         layOutShownPart();
-        if (m_first + m_layoutLength == m_text.size())
-            m_first = std::min(m_first, firstShownEndingAt(m_text.size()));
+        if (m_first + m_layoutLength == text.size())
+            m_first = std::min(m_first, firstShownEndingAt(text.size()));
     }
     m_layoutStale = true;
     restartBlinking();

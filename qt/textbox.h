@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "editableline.h"
+
 #include <QInputMethodEvent>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
-
-#include <vector>
 
 class QMenu;
 class QStyleOptionFrame;
@@ -17,8 +16,10 @@ namespace lanyue {
 // stays one line, its line breaks kept, and is edited as a short one is.
 // QLineEdit lays out its whole line at every repaint and every edit, which
 // at 5 MB takes seconds a key press; this box lays out only the part of the
-// line that shows, so a key press costs the same at any length. Positions
-// count UTF-16 units, as QString does.
+// line that shows, so a key press costs the same at any length. The text and
+// its editing are an EditableLine; the box shows it, and hands it the keys,
+// the mouse and the input method. Positions count UTF-16 units, as QString
+// does.
 class TextBox : public QWidget
 {
     Q_OBJECT
@@ -26,22 +27,22 @@ class TextBox : public QWidget
 public:
     explicit TextBox(QWidget *parent = nullptr);
 
-    QString text() const { return m_text; }
+    QString text() const { return m_line.text(); }
     // Replaces the whole text, as a program does: the caret goes to the end
     // and the undo history is emptied.
-    void setText(const QString &text);
+    void setText(const QString &text) { m_line.setText(text); }
     void clear() { setText(QString()); }
 
-    qsizetype cursorPosition() const { return m_cursor; }
-    void setCursorPosition(qsizetype position);
-    bool hasSelectedText() const { return m_anchor != m_cursor; }
-    qsizetype selectionStart() const { return std::min(m_anchor, m_cursor); }
-    qsizetype selectionEnd() const { return std::max(m_anchor, m_cursor); }
-    QString selectedText() const;
+    qsizetype cursorPosition() const { return m_line.cursor(); }
+    void setCursorPosition(qsizetype position) { m_line.moveCursor(position); }
+    bool hasSelectedText() const { return m_line.hasSelectedText(); }
+    qsizetype selectionStart() const { return m_line.selectionStart(); }
+    qsizetype selectionEnd() const { return m_line.selectionEnd(); }
+    QString selectedText() const { return m_line.selectedText(); }
     // Selects from start for length units, leaving the caret at the far end.
-    void setSelection(qsizetype start, qsizetype length);
-    void selectAll();
-    void deselect();
+    void setSelection(qsizetype start, qsizetype length) { m_line.setSelection(start, start + length); }
+    void selectAll() { m_line.selectAll(); }
+    void deselect() { m_line.deselect(); }
 
     // The caret's rectangle, and the rectangle of the character at position,
     // in this widget's coordinates; empty for a character out of sight.
@@ -50,13 +51,13 @@ public:
     // The position nearest to point, in this widget's coordinates.
     qsizetype positionAt(QPoint point) const;
 
-    bool isUndoAvailable() const { return m_done > 0; }
-    bool isRedoAvailable() const { return m_done < m_edits.size(); }
-    void undo();
-    void redo();
-    void cut();
-    void copy() const;
-    void paste();
+    bool isUndoAvailable() const { return m_line.isUndoAvailable(); }
+    bool isRedoAvailable() const { return m_line.isRedoAvailable(); }
+    void undo() { m_line.undo(); }
+    void redo() { m_line.redo(); }
+    void cut() { m_line.cut(); }
+    void copy() const { m_line.copy(); }
+    void paste() { m_line.paste(); }
 
     // The box's right-click menu, in the language of Qt's own translations;
     // the caller owns it.
@@ -87,34 +88,16 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // One change of the text, as undo takes it back.
-    struct Edit
-    {
-        qsizetype at;
-        QString removed;
-        QString inserted;
-    };
-    enum class Merge { no, typing, deleting };
-    using Command = void (*)(TextBox &box);
+    // What the line tells: a change of its text, a move of its caret or
+    // selection.
+    void textReplaced(qsizetype at, const QString &removed, const QString &inserted);
+    void cursorMoved(qsizetype previousAnchor, qsizetype previousCursor);
 
-    // What the box does for a key, or nullptr for a key it leaves alone.
-    static Command commandFor(const QKeyEvent *event);
-
-    // Every change by the user goes through here, into the undo history.
-    void replace(qsizetype start, qsizetype end, const QString &with, Merge merge = Merge::no);
-    // The change itself, without the undo history.
-    void change(qsizetype start, qsizetype end, const QString &with);
-    void moveCursor(qsizetype position, bool select);
-    void replaceSelection(const QString &with, Merge merge = Merge::no);
-    // Makes the selected text the primary selection.
-    void offerSelection() const;
-
-    // The caret's next or previous stop, by character or by word.
-    qsizetype nextPosition(qsizetype from, QTextLayout::CursorMode mode) const;
-    qsizetype previousPosition(qsizetype from, QTextLayout::CursorMode mode) const;
-    qsizetype previousCodePoint(qsizetype from) const;
-    // Where the part of the text an input method is shown starts.
+    // Where an input method is shown the text from.
     qsizetype surroundingStart() const;
+    // The mouse selects by characters from a click, by words from a double
+    // click: the caret goes to position, the selection grows by words.
+    void dragTo(qsizetype position);
 
     // The frame as the style draws it, and the line inside it.
     QStyleOptionFrame panel() const;
@@ -122,6 +105,9 @@ private:
     // Lays out the part of the line that shows, from m_first on, if it has
     // changed; the layout's position 0 is m_first.
     void layOutShownPart() const;
+    // Lays out a part of the text alone as one line, the way the whole line
+    // runs; its width is the room, and its baseline the font's.
+    QTextLine layOutAlone(QTextLayout &layout) const;
     // The width left for the text once an input method's composition is
     // shown.
     qreal roomForText() const;
@@ -143,17 +129,11 @@ private:
     void textShown();
     void restartBlinking();
 
-    QString m_text;
-    qsizetype m_cursor = 0;
-    qsizetype m_anchor = 0;
+    EditableLine m_line;
     qsizetype m_first = 0; // the first position that shows
     QString m_preedit;     // what an input method is composing, at the caret
     QList<QInputMethodEvent::Attribute> m_preeditAttributes;
     int m_preeditCursor = 0;
-
-    std::vector<Edit> m_edits;
-    std::size_t m_done = 0; // edits in m_edits that are not undone
-    Merge m_lastMerge = Merge::no;
 
     mutable QTextLayout m_layout;
     mutable bool m_layoutStale = true;
@@ -161,8 +141,14 @@ private:
 
     int m_blinkTimer = 0;
     bool m_cursorShown = false;
+    // Clicks in a row, counted as the platform counts a double click: each
+    // press soon after the last and near it. Two select a word and three the
+    // line; a drag from two selects words.
+    int m_clicks = 0;
+    ulong m_lastPressTime = 0;
+    QPointF m_lastPressPlace;
     bool m_selectingByMouse = false;
-    QElapsedTimer m_sinceDoubleClick;
+    std::pair<qsizetype, qsizetype> m_firstWord; // the word a double click selected
 };
 
 } // namespace lanyue

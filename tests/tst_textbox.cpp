@@ -20,18 +20,18 @@ private slots:
     void init();
     void cleanup();
 
-    void editing_data();
-    void editing();
     void cutAndPasteKeepTheText();
     void caretStaysInSight_data();
     void caretStaysInSight();
-    void longLineEditedAtBothEnds();
     void letterUnderManyCombiningMarks();
-    void undoHistoryHasALimit();
     void clickAndDoubleClick();
     void doubleClickSelectsTheWordUnderTheMouse_data();
     void doubleClickSelectsTheWordUnderTheMouse();
     void dropInsertsWhereDropped();
+    void rightToLeftLineStartsAtTheRight_data();
+    void rightToLeftLineStartsAtTheRight();
+    void baselineStaysPut_data();
+    void baselineStaysPut();
     void inputMethodComposesAndCommits();
     void compositionIsMarkedAsAsked();
     void inputMethodSeesTheTextAroundTheCaret();
@@ -88,87 +88,6 @@ void TestTextBox::cleanup()
     m_box.reset();
 }
 
-void TestTextBox::editing_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("cursor");
-    QTest::addColumn<QString>("keys");
-    QTest::addColumn<QString>("result");
-    QTest::addColumn<int>("resultCursor");
-    QTest::addColumn<QString>("selected");
-
-    QTest::newRow("typing at the caret") << u"abcd"_s << 2 << u"'XY'"_s << u"abXYcd"_s << 4 << QString();
-    QTest::newRow("typing Chinese") << u""_s << 0 << u"'天族'"_s << u"天族"_s << 2 << QString();
-    QTest::newRow("typing replaces the selection") << u"abc"_s << 3 << u"Ctrl+A|'x'"_s << u"x"_s << 1 << QString();
-    QTest::newRow("Home and End") << u"abc"_s << 1 << u"End|'!'|Home|'>'"_s << u">abc!"_s << 1 << QString();
-    QTest::newRow("Right over a surrogate pair") << u"a😀b"_s << 1 << u"Right|'_'"_s << u"a😀_b"_s << 4 << QString();
-    // A caret put by a program or a screen reader, which may count code
-    // points, between the halves of a surrogate pair goes before the pair.
-    QTest::newRow("typing where the caret was put inside a surrogate pair")
-        << u"a😀b"_s << 2 << u"'x'"_s << u"ax😀b"_s << 2 << QString();
-    QTest::newRow("Delete where the caret was put inside a surrogate pair")
-        << u"a😀b"_s << 2 << u"Delete"_s << u"ab"_s << 1 << QString();
-    QTest::newRow("Left over a letter and its accent")
-        << u"xe\u0301"_s << 3 << u"Left|'_'"_s << u"x_e\u0301"_s << 2 << QString();
-    QTest::newRow("Backspace takes the accent, not the letter")
-        << u"e\u0301"_s << 2 << u"Backspace"_s << u"e"_s << 1 << QString();
-    QTest::newRow("Backspace takes a whole surrogate pair") << u"a😀"_s << 3 << u"Backspace"_s << u"a"_s << 1 << QString();
-    QTest::newRow("Delete takes a letter with its accent")
-        << u"e\u0301x"_s << 0 << u"Delete"_s << u"x"_s << 0 << QString();
-    QTest::newRow("Backspace at the start does nothing") << u"ab"_s << 0 << u"Backspace"_s << u"ab"_s << 0 << QString();
-    QTest::newRow("Delete at the end does nothing") << u"ab"_s << 2 << u"Delete"_s << u"ab"_s << 2 << QString();
-    QTest::newRow("Shift+Right selects") << u"abcdef"_s << 1 << u"Shift+Right|Shift+Right"_s << u"abcdef"_s << 3
-                                         << u"bc"_s;
-    QTest::newRow("Shift+Home selects back to the start")
-        << u"abcdef"_s << 4 << u"Shift+Home"_s << u"abcdef"_s << 0 << u"abcd"_s;
-    QTest::newRow("Right ends a selection at its end") << u"abcdef"_s << 1 << u"Shift+End|Home|Shift+Right|Right|'_'"_s
-                                                       << u"a_bcdef"_s << 2 << QString();
-    QTest::newRow("Ctrl+Right goes to the next word") << u"one two"_s << 0 << u"Ctrl+Right|'_'"_s << u"one _two"_s << 5
-                                                      << QString();
-    QTest::newRow("Ctrl+Left goes back a word") << u"one two"_s << 7 << u"Ctrl+Left|'_'"_s << u"one _two"_s << 5
-                                                << QString();
-    // The caret's next stop is looked for in the text around it; a word
-    // longer than that ends the move inside it, between letters, never between
-    // a letter and its accent.
-    QTest::newRow("Ctrl+Right in a very long word with accents")
-        << u"x"_s + u"e\u0301"_s.repeated(200) << 0 << u"Ctrl+Right|'_'"_s
-        << u"x"_s + u"e\u0301"_s.repeated(127) + u"_"_s + u"e\u0301"_s.repeated(73) << 256 << QString();
-    QTest::newRow("Ctrl+Left in a very long word with accents")
-        << u"e\u0301"_s.repeated(200) + u"x"_s << 401 << u"Ctrl+Left|'_'"_s
-        << u"e\u0301"_s.repeated(73) + u"_"_s + u"e\u0301"_s.repeated(127) + u"x"_s << 147 << QString();
-    QTest::newRow("Ctrl+Backspace deletes the word before")
-        << u"one two"_s << 7 << u"Ctrl+Backspace"_s << u"one "_s << 4 << QString();
-    QTest::newRow("Ctrl+Delete deletes the word after") << u"one two"_s << 0 << u"Ctrl+Delete"_s << u"two"_s << 0
-                                                        << QString();
-    QTest::newRow("typing is one step to undo") << u"ab"_s << 2 << u"'cde'|Ctrl+Z"_s << u"ab"_s << 2 << QString();
-    QTest::newRow("Backspaces are one step to undo") << u"abcd"_s << 4 << u"Backspace|Backspace|Backspace|Ctrl+Z"_s
-                                                     << u"abcd"_s << 4 << u"bcd"_s;
-    QTest::newRow("a move ends a step") << u""_s << 0 << u"'ab'|Left|Right|'cd'|Ctrl+Z"_s << u"ab"_s << 2 << QString();
-    QTest::newRow("undo brings a deleted selection back")
-        << u"keep me"_s << 7 << u"Ctrl+A|Delete|Ctrl+Z"_s << u"keep me"_s << 7 << u"keep me"_s;
-    QTest::newRow("redo after undo") << u"ab"_s << 2 << u"'c'|Ctrl+Z|Ctrl+Shift+Z"_s << u"abc"_s << 3 << QString();
-    QTest::newRow("an edit after undo ends redo")
-        << u"ab"_s << 2 << u"'c'|Ctrl+Z|'d'|Ctrl+Shift+Z"_s << u"abd"_s << 3 << QString();
-    QTest::newRow("undo goes no further than the text set") << u"ab"_s << 2 << u"Ctrl+Z|Ctrl+Z"_s << u"ab"_s << 2
-                                                            << QString();
-    QTest::newRow("Return changes nothing") << u"ab"_s << 2 << u"Return"_s << u"ab"_s << 2 << QString();
-    QTest::newRow("Ctrl with a letter types nothing") << u"ab"_s << 2 << u"Ctrl+Q"_s << u"ab"_s << 2 << QString();
-}
-
-void TestTextBox::editing()
-{
-    QFETCH(QString, text);
-    QFETCH(int, cursor);
-    QFETCH(QString, keys);
-
-    m_box->setText(text);
-    m_box->setCursorPosition(cursor);
-    press(m_box.get(), keys);
-    QTEST(m_box->text(), "result");
-    QTEST(int(m_box->cursorPosition()), "resultCursor");
-    QTEST(m_box->selectedText(), "selected");
-}
-
 // What is pasted stays as it was, line breaks included, and what is cut is on
 // the clipboard.
 void TestTextBox::cutAndPasteKeepTheText()
@@ -192,6 +111,7 @@ void TestTextBox::caretStaysInSight_data()
     QTest::newRow("Latin") << u"Xinan Dianxin "_s.repeated(2000);
     QTest::newRow("Chinese") << u"天族魔族，"_s.repeated(2000);
     QTest::newRow("Arabic and Latin") << u"abc عربي "_s.repeated(2000);
+    QTest::newRow("Hebrew, right to left") << u"אבג דהו, "_s.repeated(2000);
     QTest::newRow("emoji") << u"😀👍🏽"_s.repeated(2000);
     QTest::newRow("accents") << u"e\u0301a\u0308"_s.repeated(2000);
     QTest::newRow("line breaks") << u"a\nb\r\n"_s.repeated(2000);
@@ -225,21 +145,6 @@ void TestTextBox::caretStaysInSight()
     check("after deleting at the end");
 }
 
-void TestTextBox::longLineEditedAtBothEnds()
-{
-    const QString line = u"Abc天"_s.repeated(250'000);
-    m_box->setText(line);
-    press(m_box.get(), u"'x'|Home|'y'|Right|Right|Delete"_s);
-    QCOMPARE(m_box->text().size(), line.size() + 1);
-    QVERIFY(m_box->text() == u"yAb天"_s + line.mid(4) + u"x"_s);
-    press(m_box.get(), u"Ctrl+Z|Ctrl+Z|Ctrl+Z|Ctrl+Z"_s);
-    QVERIFY(m_box->text() == line);
-    press(m_box.get(), u"Ctrl+A|Backspace"_s);
-    QCOMPARE(m_box->text(), QString());
-    press(m_box.get(), u"Ctrl+Z"_s);
-    QVERIFY(m_box->text() == line);
-}
-
 // A letter under 120,000 combining marks is edited beside as any other: the
 // box lays out a bounded part of the line, and a key there is answered at
 // once. Each key and each repaint here took seconds while the box laid out
@@ -261,28 +166,6 @@ void TestTextBox::letterUnderManyCombiningMarks()
     }
     QVERIFY(m_box->text() == line);
     QCOMPARE(m_box->cursorPosition(), 0);
-}
-
-// The history holds up to 4 M units of text, so that a box emptied of a
-// pasted text of megabytes gives its memory back.
-void TestTextBox::undoHistoryHasALimit()
-{
-    const QString first = u"a"_s.repeated(3'000'000), second = u"b"_s.repeated(2'000'000);
-    const auto pasteAtTheEnd = [this](const QString &pasted) {
-        QGuiApplication::clipboard()->setText(pasted);
-        press(m_box.get(), u"End|Ctrl+V"_s);
-    };
-    pasteAtTheEnd(first);
-    pasteAtTheEnd(second);
-    press(m_box.get(), u"Ctrl+Z"_s);
-    QVERIFY(m_box->text() == first);
-    QVERIFY(!m_box->isUndoAvailable()); // the first paste went to make room
-    press(m_box.get(), u"Ctrl+A|Backspace|Ctrl+Z"_s);
-    QVERIFY(m_box->text() == first); // 3 M units fit
-    pasteAtTheEnd(second);
-    press(m_box.get(), u"Ctrl+A|Backspace"_s);
-    QCOMPARE(m_box->text(), QString());
-    QVERIFY(!m_box->isUndoAvailable()); // 5 M units do not
 }
 
 void TestTextBox::clickAndDoubleClick()
@@ -338,6 +221,70 @@ void TestTextBox::dropInsertsWhereDropped()
     QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, {});
     QCoreApplication::sendEvent(m_box.get(), &drop);
     QCOMPARE(m_box->text(), u"天族<与>魔族"_s);
+}
+
+void TestTextBox::rightToLeftLineStartsAtTheRight_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fromTheRight");
+
+    QTest::newRow("Latin") << u"abc def"_s << false;
+    QTest::newRow("Hebrew") << u"אבג דהו"_s << true;
+    QTest::newRow("Arabic") << u"عربي نص"_s << true;
+    QTest::newRow("Arabic, then Latin") << u"عربي abc"_s << true;
+    QTest::newRow("Latin, then Hebrew") << u"ab אבג"_s << false;
+}
+
+// A line runs the way its first letter with a direction does, as in Qt's own
+// line edit: one that runs right to left starts at the box's right edge. It
+// started at the left.
+void TestTextBox::rightToLeftLineStartsAtTheRight()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fromTheRight);
+    m_box->setText(text);
+    m_box->setCursorPosition(0);
+    const QRect inside = m_box->contentsRect();
+    const int start = m_box->cursorRect().center().x();
+    QCOMPARE(std::abs(start - inside.right()) < 8, fromTheRight);
+    QCOMPARE(std::abs(start - inside.left()) < 8, !fromTheRight);
+    // A click where the caret is puts it there.
+    QCOMPARE(m_box->positionAt(m_box->cursorRect().center()), 0);
+}
+
+void TestTextBox::baselineStaysPut_data()
+{
+    QTest::addColumn<QString>("added");
+
+    QTest::newRow("Chinese") << u"天族"_s;
+    QTest::newRow("emoji") << u"😀"_s;
+    QTest::newRow("Arabic") << u"عربي"_s;
+    QTest::newRow("Devanagari") << u"हिन्दी"_s;
+}
+
+// Letters stand on the same line whatever other fonts the part of the line
+// that shows needs: a part was laid out at the top of the box, and a taller
+// font scrolling in pushed the baseline down.
+void TestTextBox::baselineStaysPut()
+{
+    QFETCH(QString, added);
+    const auto lowestInk = [this] {
+        const QImage shown = m_box->grab().toImage();
+        const QRect letter = m_box->characterRect(0);
+        int lowest = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = letter.left(); x <= letter.right(); ++x)
+                if (shown.pixelColor(x, y).lightness() < 128)
+                    lowest = y;
+        return lowest;
+    };
+    m_box->setText(u"xxxx"_s);
+    m_box->clearFocus();
+    const int alone = lowestInk();
+    QVERIFY(alone > 0);
+    m_box->setText(u"xxxx"_s + added);
+    m_box->clearFocus();
+    QCOMPARE(lowestInk(), alone);
 }
 
 // Chinese is mostly typed through an input method: what it composes shows at
