@@ -17,6 +17,19 @@
 
 namespace lanyue {
 
+qsizetype startOfCodePoint(const QString &text, qsizetype position)
+{
+    if (position > 0 && position < text.size() && text[position].isLowSurrogate()
+        && text[position - 1].isHighSurrogate())
+        return position - 1;
+    return position;
+}
+
+qsizetype endOfCodePoint(const QString &text, qsizetype position)
+{
+    return startOfCodePoint(text, position) == position ? position : position + 1;
+}
+
 namespace {
 
 // How much text around a position is read to find the caret's next stop or
@@ -29,20 +42,6 @@ constexpr qsizetype bigChange = qsizetype(1) << 20;
 // single change larger than this (a pasted text of megabytes deleted) is not
 // kept, so that emptying a box gives its memory back.
 constexpr qsizetype undoLimit = qsizetype(1) << 22;
-
-// A position moved off the middle of a surrogate pair: back for the start of
-// a part of the text, forward for its end.
-qsizetype startOfCodePoint(const QString &text, qsizetype position)
-{
-    if (position > 0 && position < text.size() && text[position].isLowSurrogate()
-        && text[position - 1].isHighSurrogate())
-        return position - 1;
-    return position;
-}
-qsizetype endOfCodePoint(const QString &text, qsizetype position)
-{
-    return startOfCodePoint(text, position) == position ? position : position + 1;
-}
 
 qsizetype previousCodePoint(const QString &text, qsizetype from)
 {

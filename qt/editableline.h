@@ -12,6 +12,11 @@ class QKeyEvent;
 
 namespace lanyue {
 
+// A position moved off the middle of a surrogate pair: back for the start of
+// a part of the text, forward for its end.
+qsizetype startOfCodePoint(const QString &text, qsizetype position);
+qsizetype endOfCodePoint(const QString &text, qsizetype position);
+
 // The text of a one-line box as it is edited, with no widget: the text, the
 // caret and the selection, the undo history, the caret's stops, the words,
 // and what each key does. TextBox shows it. Positions count UTF-16 units, as

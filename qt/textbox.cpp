@@ -30,20 +30,6 @@ constexpr qsizetype surroundingWindow = 512;
 // microseconds a mark to lay out, and a key lays the part out several times.
 constexpr qsizetype mostLaidOut = qsizetype(1) << 11;
 
-// A position moved off the middle of a surrogate pair: back for the start of
-// a part of the text, forward for its end.
-qsizetype startOfCodePoint(const QString &text, qsizetype position)
-{
-    if (position > 0 && position < text.size() && text[position].isLowSurrogate()
-        && text[position - 1].isHighSurrogate())
-        return position - 1;
-    return position;
-}
-qsizetype endOfCodePoint(const QString &text, qsizetype position)
-{
-    return startOfCodePoint(text, position) == position ? position : position + 1;
-}
-
 // A part of the text as it is drawn: control characters and separators as
 // spaces, so that a pasted line break shows as a gap, not a box.
 QString shownForm(QStringView part)
