@@ -1,5 +1,6 @@
 #include "accessible.h"
 
+#include "design.h"
 #include "fore.h"
 #include "textbox.h"
 
@@ -8,12 +9,19 @@
 #include <QVariant>
 
 #include <algorithm>
-
-using namespace Qt::StringLiterals;
+#include <string_view>
 
 namespace lanyue {
 
 namespace {
+
+// The design's name of the picture panel, which the window gives its widget.
+constexpr std::string_view pictureName = [] {
+    for (const design::Control &row : design::controls)
+        if (row.kind == design::Kind::PicturePanel)
+            return row.name;
+    return std::string_view();
+}();
 
 // How much text around an offset is read for the character, word or
 // sentence there: Qt's boundary search reads the whole text it is given,
@@ -211,7 +219,8 @@ QAccessibleInterface *accessibleInterface(const QString &, QObject *object)
         return new QAccessibleWidget(window, QAccessible::Window);
     // The picture panel holds the picture and takes the focus: a panel, not
     // the frame of a window.
-    if (object->metaObject() == &QFrame::staticMetaObject && object->objectName() == "Picture1"_L1)
+    if (object->metaObject() == &QFrame::staticMetaObject
+        && object->objectName() == QString::fromUtf8(pictureName.data(), qsizetype(pictureName.size())))
         return new QAccessibleWidget(static_cast<QFrame *>(object), QAccessible::Pane);
     if (auto *box = qobject_cast<TextBox *>(object))
         return new AccessibleTextBox(box);

@@ -3,17 +3,22 @@
 with their roles, names, descriptions, states and label relation; the text of
 a box at every offset with every boundary, which a screen reader asks for as
 the caret moves; each button pressed through its action; the output box's
-change announced; the picture panel's focus shown.
-    atspi.py PROGRAM_PID ARTIFACT_DIR    (run by atspi.sh)"""
+change announced; the picture panel's focus shown. What each control is
+called and says comes from the design.
+    atspi.py PROGRAM_PID ARTIFACT_DIR DESIGN_JSON    (run by atspi.sh)"""
 
+import json
 import subprocess
 import sys
 import time
+from pathlib import Path
 
 import pyatspi
 from gi.repository import GLib
 
 pid, artifacts = int(sys.argv[1]), sys.argv[2]
+design = json.loads(Path(sys.argv[3]).read_text(encoding="utf-8"))
+cases = json.loads((Path(__file__).parent / "data/translation-cases.json").read_text(encoding="utf-8"))
 passed = failed = 0
 
 
@@ -51,8 +56,24 @@ def walk(parent):
 walk(window)
 
 
-def control(role, name):
-    return controls[(role, name)]
+# The design's rows by name, and what a screen reader makes of each: its role,
+# its name, its description (with the access key, as the tooltip says it).
+rows = {row["name"]: row for row in design["controls"]}
+roles = {"PicturePanel": "panel", "Image": "image", "Label": "label", "Button": "push button", "TextBox": "text"}
+
+
+def described(row):
+    key = row.get("accessKey")
+    return row.get("description", "") + (design["accessKeyHint"].replace("{key}", key) if key else "")
+
+
+def spoken(name):
+    """The role and name a screen reader finds control NAME by."""
+    return roles[rows[name]["kind"]], rows[name].get("accessibleName", "")
+
+
+def control(name):
+    return controls[spoken(name)]
 
 
 def states(accessible):
@@ -66,18 +87,15 @@ def related(accessible, relation):
 
 # --- the tree -------------------------------------------------------------------------
 common = ["enabled", "sensitive", "showing", "visible"]
-tree = [  # role, name, description, states beyond the common ones
-    ("frame", "澜岳语言互译器", "", ["active", "resizable"]),
-    ("panel", "背景图片", "", ["focusable"]),
-    ("image", "", "", ["read only"]),
-    ("label", "请输入翻译内容", "", ["read only"]),
-    ("push button", "复制译文", "把输出框中的文字复制到剪贴板（Alt+C）", ["focusable", "focused"]),
-    ("push button", "魔族-->天族（魔族语译成天族语）", "把输入框中的魔族语译成天族语，放进输出框（Alt+M）", ["focusable"]),
-    ("push button", "天族-->魔族（天族语译成魔族语）", "把输入框中的天族语译成魔族语，放进输出框（Alt+T）", ["focusable"]),
-    ("text", "请输入翻译内容", "要翻译的文字", ["editable", "focusable"]),
-    ("text", "输出框", "译文，可以修改后复制", ["editable", "focusable"]),
-]
-check("the window is the program's only top-level object", ["澜岳语言互译器"],
+states_of_kind = {  # beyond the common ones
+    "PicturePanel": ["focusable"], "Image": ["read only"], "Label": ["read only"],
+    "Button": ["focusable"], "TextBox": ["editable", "focusable"],
+}
+tree = [("frame", design["title"], "", ["active", "resizable"])] + [  # role, name, description, states
+    (*spoken(row["name"]), described(row),
+     states_of_kind[row["kind"]] + (["focused"] if row["name"] == design["firstFocus"] else []))
+    for row in design["controls"]]
+check("the window is the program's only top-level object", [design["title"]],
       [w.name for w in window.parent])
 check("every control is in the tree, and nothing else", sorted((r, n) for r, n, _, _ in tree[1:]),
       sorted(controls))
@@ -87,10 +105,14 @@ for role, name, description, extra in tree:
         continue
     check(f"{role} {name!r}: description", description, accessible.description)
     check(f"{role} {name!r}: states", sorted(common + extra), states(accessible))
-label, txtIn = control("label", "请输入翻译内容"), control("text", "请输入翻译内容")
-check("Label1 labels txtIn", ["请输入翻译内容"], related(label, pyatspi.RELATION_LABEL_FOR))
-check("txtIn is labelled by Label1", ["请输入翻译内容"], related(txtIn, pyatspi.RELATION_LABELLED_BY))
-check("txtIn is the label's target, not another box", "text", label.getRelationSet()[0].getTarget(0).getRoleName())
+for row in design["controls"]:
+    if "labelFor" in row:
+        name, box = row["name"], row["labelFor"]
+        label = control(name)
+        check(f"{name} labels {box}", [spoken(box)[1]], related(label, pyatspi.RELATION_LABEL_FOR))
+        check(f"{box} is labelled by {name}", [spoken(name)[1]], related(control(box), pyatspi.RELATION_LABELLED_BY))
+        check(f"{box} is the label's target, not another control", spoken(box)[0],
+              label.getRelationSet()[0].getTarget(0).getRoleName())
 
 # --- the text at every offset, with every boundary -----------------------------------------
 # A screen reader asks these as the caret moves by character, word, sentence
@@ -124,26 +146,30 @@ def every_answer(text):
     return None
 
 
-text = txtIn.queryText()
+startup, startup_box = design["startupText"], control(design["startupBox"])
+text = startup_box.queryText()
 check("start-up text: every offset, every boundary, answered", None, every_answer(text))
 length = text.characterCount
+last_word = startup.split()[-1]
 for boundary_name in ["word start", "word end"]:
-    check(f"start-up text: the word at the end, {boundary_name}", ("LiaoChuan", 29, 38),
+    check(f"start-up text: the word at the end, {boundary_name}", (last_word, length - len(last_word), length),
           tuple(text.getTextAtOffset(length, boundaries[boundary_name])))
 for boundary_name in ["sentence start", "sentence end"]:
-    check(f"start-up text: the sentence at the end, {boundary_name}",
-          ("XiNan DianXin RanShao Zhi Di LiaoChuan", 0, 38),
+    check(f"start-up text: the sentence at the end, {boundary_name}", (startup, 0, length),
           tuple(text.getTextAtOffset(length, boundaries[boundary_name])))
 
-editable = txtIn.queryEditableText()
+editable = startup_box.queryEditableText()
 emoji = "Hi 😀 天族。Ok? 魔族!"
-check("txtIn takes a text through the editable text interface", True, editable.setTextContents(emoji))
+check(f"{design['startupBox']} takes a text through the editable text interface", True,
+      editable.setTextContents(emoji))
 check("a text with an emoji: every offset, every boundary, answered", None, every_answer(text))
 check("a text with an emoji comes back whole", emoji, text.getText(0, -1))
 
 # --- each button pressed through its action, the output's change announced -------------------
-editable.setTextContents("XiNan DianXin RanShao Zhi Di LiaoChuan")
-txtOut = control("text", "输出框")
+# Each button's box and what it makes of the start-up text, by the shared cases.
+editable.setTextContents(startup)
+startup_case = next(case for case in cases if case["text"] == startup)
+column = {"tblMT": "mt", "tblTM": "tm"}
 heard = []
 
 
@@ -162,21 +188,27 @@ def press(button):
 
 
 def on_change(event):
-    if event.source.name == "输出框":
+    if event.source.name == listened_to:
         heard.append(event.any_data)
 
 
 pyatspi.Registry.registerEventListener(on_change, "object:text-changed:insert")
-for caption, translation in [("魔族-->天族（魔族语译成天族语）", "sdeve ydvesde ivejcvf qcd yd gdvftcpve"),
-                             ("天族-->魔族（天族语译成魔族语）", "rahsh xashrah lshkbsg tba xa fasgubmsh")]:
-    check(f"{caption}: pressed through its action", "pressed", press(control("push button", caption)))
-    check(f"{caption}: the output box holds the translation", translation, txtOut.queryText().getText(0, -1))
-    check(f"{caption}: the output box's new text is announced", [translation], heard)
+for row in design["controls"]:
+    if row.get("action") == "translate":
+        name, translation = row["name"], startup_case[column[row["table"]]]
+        listened_to = spoken(row["to"])[1]
+        check(f"{name}: pressed through its action", "pressed", press(control(name)))
+        check(f"{name}: {row['to']} holds the translation", translation,
+              control(row["to"]).queryText().getText(0, -1))
+        check(f"{name}: {row['to']}'s new text is announced", [translation], heard)
 
-check("复制译文: pressed through its action", "pressed", press(control("push button", "复制译文")))
-clipboard = subprocess.run(["timeout", "20", "xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
-                           capture_output=True, text=True).stdout
-check("复制译文: the clipboard holds the output box's text", "rahsh xashrah lshkbsg tba xa fasgubmsh", clipboard)
+for row in design["controls"]:
+    if row.get("action") == "copy":
+        name, copied = row["name"], control(row["from"]).queryText().getText(0, -1)
+        check(f"{name}: pressed through its action", "pressed", press(control(name)))
+        clipboard = subprocess.run(["timeout", "20", "xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
+                                   capture_output=True, text=True).stdout
+        check(f"{name}: the clipboard holds {row['from']}'s text", copied, clipboard)
 
 # --- the caret followed as the user types and deletes ---------------------------------------
 # A screen reader keeps the caret's place from the caret-moved events.
@@ -184,13 +216,13 @@ caret_moves = []
 
 
 def on_caret_move(event):
-    if event.source.name == "请输入翻译内容":
+    if event.source.name == spoken(design["startupBox"])[1]:
         caret_moves.append(event.detail1)
 
 
 pyatspi.Registry.registerEventListener(on_caret_move, "object:text-caret-moved")
 editable.setTextContents("ab")
-check("txtIn takes the focus", True, txtIn.queryComponent().grabFocus())
+check(f"{design['startupBox']} takes the focus", True, startup_box.queryComponent().grabFocus())
 check("the caret is put between a and b", True, text.setCaretOffset(1))
 caret_moves.clear()
 GLib.idle_add(lambda: subprocess.run(["xdotool", "key", "--clearmodifiers", "x", "y", "BackSpace"]) and False)
@@ -211,14 +243,14 @@ def mark_row():
                           capture_output=True).stdout
 
 
-panel = control("panel", "背景图片")
+panel = control(next(row["name"] for row in design["controls"] if row["kind"] == "PicturePanel"))
 unfocused = mark_row()
 check("the panel takes the focus", True, panel.queryComponent().grabFocus())
 check("the panel is focused", True, "focused" in states(panel))
 focused = mark_row()
 subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", f"{artifacts}/atspi-panel-focus.png"])
 check("the panel's focus is drawn", True, len(unfocused) > 0 and focused != unfocused)
-control("push button", "复制译文").queryComponent().grabFocus()
+control(design["firstFocus"]).queryComponent().grabFocus()
 check("the mark goes when the focus leaves the panel", unfocused, mark_row())
 
 print(f"{passed} passed, {failed} failed")

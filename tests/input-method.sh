@@ -3,12 +3,13 @@
 # (ibus and its libpinyin engine) into txtIn, on an X server, a session bus and
 # an input method bus of the test's own. What txtIn holds is read back through
 # the program: cmdMT translates it, leaving Chinese as it is, and cmdCopy
-# copies the translation.
-#   input-method.sh PROGRAM ARTIFACT_DIR
+# copies the translation. The design's values (design.sh) say where they are.
+#   input-method.sh PROGRAM ARTIFACT_DIR DESIGN_SH
 set -uo pipefail
 program=$1
 artifacts=$2
 mkdir -p "$artifacts"
+source "$3"
 source "$(dirname "$0")/desktop.sh"
 
 # The input method's settings and what it learns from the user stay in the
@@ -54,19 +55,21 @@ until_true 10 eval '[[ "$(xdotool getactivewindow)" == "$window" ]]'
 
 # txtIn's text, then the caret at its end.
 set_input() {
-    click 200 64
+    click_on txtIn
     key ctrl+a BackSpace
     [[ -z "$1" ]] || { offer "$1"; key ctrl+v; }
 }
 # txtIn as cmdMT translates it, copied by cmdCopy.
 translated_input() {
-    click 420 120
-    click 268 120
+    click_on cmdMT
+    click_on cmdCopy
     wait_clipboard "$1"
 }
+# txtIn's place in the window, in pixels.
+read -r box_left box_top box_width box_height < <(for twips in "${design_txtIn_rect[@]}"; do pixels "$twips"; done | xargs)
 # txtIn as it shows, saved as ARTIFACT_DIR/input-method-NAME.png; its path.
 shot() {
-    import -window "$window" -crop 441x49+40+40 +repage "$artifacts/input-method-$1.png"
+    import -window "$window" -crop "${box_width}x$box_height+$box_left+$box_top" +repage "$artifacts/input-method-$1.png"
     echo "$artifacts/input-method-$1.png"
 }
 # Pixels that differ between two pictures.
@@ -90,12 +93,12 @@ for row in "${cases[@]}"; do
 done
 
 # --- what the user sees while composing ------------------------------------------
-# Dark pixels in the strip just under the text line, below the caret, where an
-# underline shows.
-underline() { convert "$1" -crop 437x5+2+31 +repage -threshold 60% -format '%[fx:round(w*h*(1-mean))]' info:; }
+# Dark pixels in the strip just under the text line, within the box's frame,
+# where an underline shows.
+underline() { convert "$1" -crop "$((box_width - 4))x5+2+31" +repage -threshold 60% -format '%[fx:round(w*h*(1-mean))]' info:; }
 set_input Abc
 translated_input vst >/dev/null   # the paste has been made
-click 200 64                      # back into txtIn, the caret after the text
+click_on txtIn                    # back into txtIn, the caret after the text
 shot before >/dev/null
 press n i h a o
 # The caret blinks: the box is looked at until it shows what is checked or 5 s pass.
@@ -136,11 +139,11 @@ candidates_at before Home
 read -r end_x end_y <<<"$after"
 read -r start_x start_y <<<"$before"
 read -r box_x box_y < <(position "$window")
-box_x=$((box_x + 40)) box_y=$((box_y + 40))   # txtIn on the screen; 441x49 pixels
+box_x=$((box_x + box_left)) box_y=$((box_y + box_top))   # txtIn on the screen
 check "the candidate list opens under the caret's line, inside txtIn's height" "inside, below the middle" \
-    "$( ((end_y > box_y + 24 && end_y < box_y + 49 && start_y == end_y)) && echo "inside, below the middle")"
+    "$( ((end_y > box_y + box_height / 2 && end_y < box_y + box_height && start_y == end_y)) && echo "inside, below the middle")"
 check "it opens at the caret: after the text further right than before it" "further right" \
-    "$( ((box_x < start_x && start_x < end_x && end_x < box_x + 441)) && echo "further right")"
+    "$( ((box_x < start_x && start_x < end_x && end_x < box_x + box_width)) && echo "further right")"
 echo "candidate list: at ($start_x, $start_y) with the caret before the text, ($end_x, $end_y) after it; txtIn at ($box_x, $box_y)"
 
 finish

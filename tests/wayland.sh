@@ -2,13 +2,16 @@
 # The program as a native Wayland client: under weston, whose X11 backend runs
 # inside an X server of our own and has a seat, so that clicks reach the
 # program (through xdotool on that X server) and the clipboard works. What the
-# program tells the compositor is read from its Wayland protocol log.
-#   wayland.sh PROGRAM ARTIFACT_DIR
+# program tells the compositor is read from its Wayland protocol log. The
+# design's values (design.sh) say where the controls are and what the window shows.
+#   wayland.sh PROGRAM ARTIFACT_DIR DESIGN_SH
 set -uo pipefail
 program=$1
 artifacts=$2
 mkdir -p "$artifacts"
+source "$3"
 source "$(dirname "$0")/xserver.sh"
+source "$(dirname "$0")/window.sh"
 
 # A private runtime folder, as the login manager gives each user; no panel, and
 # a plain background, so that the program's window is all there is to see.
@@ -46,19 +49,22 @@ convert "$work/screen.png" -crop "${frame_width}x${frame_height}+${frame_x}+${fr
 
 # Qt's frame has a 3-pixel border and a 30-pixel title bar with the close
 # button at its right end.
-left=$((frame_x + 3)) top=$((frame_y + 30))
+border=3 title_bar=30
+left=$((frame_x + border)) top=$((frame_y + title_bar))
 click() { xdotool mousemove $((left + $1)) $((top + $2)) click 1; }
 
 check "title, as told to the compositor" yes \
-    "$(grep -qF 'set_title("澜岳语言互译器")' "$work/protocol.log" && echo yes)"
+    "$(grep -qF "set_title(\"$design_title\")" "$work/protocol.log" && echo yes)"
 check "app id, the desktop entry's name" yes \
     "$(grep -qF 'set_app_id("cn.liaochuan.lanyue")' "$work/protocol.log" && echo yes)"
-check "a native Wayland window, inner area with its frame" "524x398" "${frame_width}x${frame_height}"
+check "a native Wayland window, inner area with its frame" \
+    "$(($(pixels "$design_clientWidth") + 2 * border))x$(($(pixels "$design_clientHeight") + title_bar + border))" \
+    "${frame_width}x${frame_height}"
 
 paste_as() { timeout 20 wl-paste --no-newline --type "$1" 2>/dev/null; }
-startup_mt='sdeve ydvesde ivejcvf qcd yd gdvftcpve'
-click 420 120 # cmdMT: the start-up text, Demon to Heaven
-click 268 120 # cmdCopy
+startup_mt=$(startup_translation mt)
+click $(middle cmdMT) # the start-up text, Demon to Heaven
+click $(middle cmdCopy)
 until_true 10 eval '[[ "$(paste_as text/plain)" == "$startup_mt" ]]'
 for type in text/plain 'text/plain;charset=utf-8'; do
     check "the start-up text translated and copied, read as $type" "$startup_mt" "$(paste_as "$type")"

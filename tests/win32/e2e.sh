@@ -14,13 +14,6 @@ source "$5"
 source "$here/../desktop.sh"
 source "$here/wine.sh"
 
-# Twips as pixels at a density, rounded as Windows' MulDiv rounds.
-pixels() { echo $((($1 * ${2:-96} + 720) / 1440)); }
-# The middle of a control, in pixels of the inner area at 96 dpi.
-middle() { # NAME
-    local -n rect=design_$1_rect
-    echo "$(pixels $((rect[0] + rect[2] / 2))) $(pixels $((rect[1] + rect[3] / 2)))"
-}
 # What Windows calls a control: a button or a label by its caption, any other
 # control by its accessible name.
 spoken() { # NAME
@@ -31,30 +24,16 @@ spoken() { # NAME
 frame() { # DPI
     echo "$(pixels "$design_clientWidth" "$1")x$(pixels "$design_clientHeight" "$1") tool caption close resizable"
 }
-# The controls' names by their Tab order, from the first focus round to it.
-tab_cycle_names() {
-    local name names=() ordered
-    for name in "${design_controls[@]}"; do
-        local index=design_${name}_tabIndex kind=design_${name}_kind
-        [[ -n "${!index:-}" && ${!kind} != Label ]] && names+=("${!index} $name")
-    done
-    ordered=$(printf '%s\n' "${names[@]}" | sort -n | cut -d' ' -f2)
-    # After the first focus, then from the start up to and with it.
-    { sed -n "/^$design_firstFocus\$/,\$p" <<<"$ordered" | tail -n +2; sed -n "0,/^$design_firstFocus\$/p" <<<"$ordered"; }
-}
-
 title=$design_title
 look() { "$wine" "$inspect" "$title" "$1" | tr -d '\r'; }
 # Replaces the input box's text with the clipboard's, as a user pastes.
-paste_into_input() { click $(middle txtIn); key ctrl+Home ctrl+shift+End ctrl+v; }
+paste_into_input() { click_on txtIn; key ctrl+Home ctrl+shift+End ctrl+v; }
 # Copies the output box to the clipboard and reads it back from another
 # program; Wine under load may take a while to hand it on.
-copy_output() { click $(middle cmdCopy); until_true 20 clipboard_is "$1"; clipboard; }
+copy_output() { click_on cmdCopy; until_true 20 clipboard_is "$1"; clipboard; }
 # Offers a text on the clipboard, and waits until Windows programs see it.
 windows_clipboard_is() { [[ "$("$wine" "$inspect" - clipboard | tr -d '\r')" == "$1" ]]; }
 offer_to_windows() { offer "$1"; until_true 20 windows_clipboard_is "$1"; }
-read -r mt_x button_y < <(middle cmdMT)
-read -r tm_x _ < <(middle cmdTM)
 
 # The screen's density, as Windows' display settings set it.
 set_dpi() { "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null; }
@@ -96,9 +75,9 @@ check "$design_startupBox starts with the start-up text" "$design_startupText" "
 while IFS= read -r -d '' name && IFS= read -r -d '' text && IFS= read -r -d '' mt && IFS= read -r -d '' tm; do
     offer_to_windows "$text"
     paste_into_input
-    click $mt_x $button_y
+    click_on cmdMT
     check "$name, Demon to Heaven" "$mt" "$(copy_output "$mt")"
-    click $tm_x $button_y
+    click_on cmdTM
     check "$name, Heaven to Demon" "$tm" "$(copy_output "$tm")"
 done < <(/usr/bin/python3 -c '
 import json, sys
@@ -110,7 +89,7 @@ for row in json.load(open(sys.argv[1])):
 # More lines than the input box shows: none is cut.
 offer_to_windows "$(printf 'Line %d\n' $(seq 12))"
 paste_into_input
-click $mt_x $button_y
+click_on cmdMT
 check "a twelve-line paste is kept whole" "$(printf 'gdez %d\n' $(seq 12))" "$(copy_output "$(printf 'gdez %d\n' $(seq 12))")"
 
 # --- Alt keys ----------------------------------------------------------------------
@@ -121,20 +100,20 @@ check "Alt+M translates Demon to Heaven, Alt+C copies" "vst" "$(wait_clipboard "
 key alt+t alt+c
 check "Alt+T translates Heaven to Demon" "svu" "$(wait_clipboard "svu")"
 
-tooltip() { # X Y: the tooltip of the button there, once the pointer rests on it
-    xdotool mousemove --window "$window" $(($1 + inner_x)) $(($2 + inner_y))
+tooltip() { # NAME: the tooltip of the control, once the pointer rests on it
+    move_to $(middle "$1")
     until_true 10 eval 'look tooltip >"$work/tooltip"'
     cat "$work/tooltip"
-    xdotool mousemove --window "$window" $((260 + inner_x)) $((360 + inner_y))
+    move_to $(picture_points | tail -1) # away, onto the picture
 }
 for name in "${design_controls[@]}"; do
     access_key=design_${name}_accessKey tip=design_${name}_tooltip
     [[ -n "${!access_key:-}" ]] || continue
-    check "$name's tooltip tells what it does and its key, Alt+${!access_key}" "${!tip}" "$(tooltip $(middle "$name"))"
+    check "$name's tooltip tells what it does and its key, Alt+${!access_key}" "${!tip}" "$(tooltip "$name")"
 done
 
 # --- a hand-edited output box is copied as it stands -------------------------------
-click $(middle txtOut)
+click_on txtOut
 key ctrl+Home ctrl+shift+End
 xdotool type --delay 20 'by hand'
 check "a hand-edited output box is copied" "by hand" "$(copy_output "by hand")"
@@ -143,7 +122,7 @@ check "a hand-edited output box is copied" "by hand" "$(copy_output "by hand")"
 coproc holder { "$wine" "$inspect" - hold; }
 pids+=("$holder_PID")
 read -r _ <&"${holder[0]}"
-click $(middle cmdCopy)
+click_on cmdCopy
 until_true 20 eval 'look message >"$work/message"'
 check "copying while another program holds the clipboard tells the user so, in Chinese" "$design_copyFailed" \
     "$(cat "$work/message")"
