@@ -352,7 +352,7 @@ void TestFore::copy()
     QCOMPARE(held->formats(), (QStringList{u"text/plain"_s, u"text/plain;charset=utf-8"_s}));
     QCOMPARE(held->data(u"text/plain;charset=utf-8"_s), output.toUtf8());
     QCOMPARE(control<lanyue::TextBox>("txtOut")->text(), output);
-    QCOMPARE(control<lanyue::TextBox>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
+    QCOMPARE(control<lanyue::TextBox>("txtIn")->text(), fromUtf8(lanyue::design::startupText));
     QVERIFY(!m_window->findChild<QMessageBox *>());
 }
 
@@ -373,7 +373,7 @@ void TestFore::refusedCopyIsReportedAndLosesNothing()
     QCOMPARE(message->text(), fromUtf8(lanyue::design::copyFailed));
     QVERIFY(message->text().startsWith(u"复制失败"_s)); // in the user's language
     QCOMPARE(txtOut->text(), u"keep me"_s);
-    QCOMPARE(window.findChild<lanyue::TextBox *>(u"txtIn"_s)->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
+    QCOMPARE(window.findChild<lanyue::TextBox *>(u"txtIn"_s)->text(), fromUtf8(lanyue::design::startupText));
 
     // The window goes on working once the message is closed.
     message->accept();
@@ -389,7 +389,7 @@ void TestFore::pictureClickChangesNothing()
     QTest::mouseClick(control("Image1"), Qt::LeftButton, {}, QPoint(600, 300));
     QVERIFY(m_window->isVisible());
     QCOMPARE(closed.count(), 0);
-    QCOMPARE(control<lanyue::TextBox>("txtIn")->text(), u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s);
+    QCOMPARE(control<lanyue::TextBox>("txtIn")->text(), fromUtf8(lanyue::design::startupText));
     QCOMPARE(control<lanyue::TextBox>("txtOut")->text(), u"out"_s);
 }
 
@@ -467,8 +467,8 @@ void TestFore::textAtTheEndOfABox_data()
 
     // Qt 6.4's own answer for a word or a sentence here never came back.
     QTest::newRow("word") << QAccessible::WordBoundary << u"LiaoChuan"_s << 29;
-    QTest::newRow("sentence") << QAccessible::SentenceBoundary << u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s << 0;
-    QTest::newRow("line") << QAccessible::LineBoundary << u"XiNan DianXin RanShao Zhi Di LiaoChuan"_s << 0;
+    QTest::newRow("sentence") << QAccessible::SentenceBoundary << fromUtf8(lanyue::design::startupText) << 0;
+    QTest::newRow("line") << QAccessible::LineBoundary << fromUtf8(lanyue::design::startupText) << 0;
     QTest::newRow("character: none") << QAccessible::CharBoundary << QString() << -1;
 }
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the program with its installer, silently, into a Wine prefix of the
 # test's own, starts the installed program, and uninstalls it again.
-#   installer.sh INSTALLER WINE_PREFIX
+#   installer.sh INSTALLER WINE_PREFIX DESIGN_SH
 set -uo pipefail
 installer=$1 WINE_PREFIX=$2
+source "$3" # the design's values: the window's title
 here=$(dirname "$0")
 source "$here/../desktop.sh"
 source "$here/wine.sh"
 
-title='澜岳语言互译器'
+title=$design_title
 # A Windows folder as the shell names it, for this prefix's user, as a Unix path.
 folder() { "$wine" winepath -u "$("$wine" cmd /c "echo $1" | tr -d '\r')" | tr -d '\r'; }
 installed=$(folder '%LOCALAPPDATA%')/Programs/澜岳对译
