@@ -151,10 +151,9 @@ std::string hex(char32_t c)
 
 TEST_CASE("the kernel in use is the best one unless LANYUE_PORTABLE asks for the portable loop")
 {
-    using lanyue::detail::Kernel;
     const char *portable = std::getenv("LANYUE_PORTABLE");
     const bool forced = portable && *portable && std::string_view(portable) != "0";
-    CHECK(lanyue::detail::activeKernel() == (forced ? Kernel::Portable : lanyue::detail::bestKernel()));
+    CHECK(&lanyue::detail::activeKernel() == (forced ? &lanyue::detail::portableKernel : &lanyue::detail::bestKernel()));
 }
 
 TEST_CASE("each table follows the rule it was made by")
@@ -382,6 +381,6 @@ TEST_CASE("UTF-8: a long text in chunks of any size")
 
 int main(int argc, char **argv)
 {
-    std::printf("kernel: %s\n", lanyue::detail::kernelName(lanyue::detail::activeKernel()));
+    std::printf("kernel: %s\n", lanyue::detail::activeKernel().name);
     return doctest::Context(argc, argv).run();
 }

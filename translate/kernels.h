@@ -103,12 +103,33 @@ struct Utf8Tables
                                   std::size_t &written, bool final) const;
 };
 
-// Translates text[0, length) with the given kernel, then the scalar loop.
-void translateUtf16(const Utf16Tables &tables, char16_t *text, std::size_t length, Kernel kernel);
-// Translates in[0, size) into out with the given kernel, then the scalar loop;
-// returns the bytes consumed and sets `written`.
+// A set of vector kernels. Each translates a prefix of its input and returns
+// where it stopped; the portable loop does the rest. The UTF-8 one also sets
+// `written`.
+struct Kernel
+{
+    const char *name;
+    std::size_t (*utf16)(const Utf16Tables &, char16_t *text, std::size_t length);
+    std::size_t (*utf8)(const Utf8Tables &, const unsigned char *in, std::size_t size, unsigned char *out,
+                        std::size_t &written);
+};
+
+// The portable loop alone: no vector kernel.
+extern const Kernel portableKernel;
+
+// The best kernels this processor runs; the portable loop where none is known.
+const Kernel &bestKernel();
+
+// The kernels in use: the best ones, or the portable loop when the environment
+// variable LANYUE_PORTABLE is set to anything but "" or "0". Read once.
+const Kernel &activeKernel();
+
+// Translates text[0, length) with the given kernel, then the portable loop.
+void translateUtf16(const Utf16Tables &tables, char16_t *text, std::size_t length, const Kernel &kernel);
+// Translates in[0, size) into out with the given kernel, then the portable
+// loop; returns the bytes consumed and sets `written`.
 std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                          unsigned char *out, std::size_t &written, bool final, Kernel kernel);
+                          unsigned char *out, std::size_t &written, bool final, const Kernel &kernel);
 
 #if LANYUE_AVX2_KERNELS
 std::size_t translateUtf16Avx2(const Utf16Tables &tables, char16_t *text, std::size_t length);

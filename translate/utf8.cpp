@@ -134,19 +134,10 @@ std::size_t Utf8Tables::translateSequence(const unsigned char *in, std::size_t s
 }
 
 std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                          unsigned char *out, std::size_t &written, bool final, Kernel kernel)
+                          unsigned char *out, std::size_t &written, bool final, const Kernel &kernel)
 {
     written = 0;
-    std::size_t i = 0;
-    switch (kernel) {
-#if LANYUE_AVX2_KERNELS
-    case Kernel::Avx2: i = translateUtf8Avx2(tables, in, size, out, written); break;
-#endif
-#if LANYUE_NEON_KERNELS
-    case Kernel::Neon: i = translateUtf8Neon(tables, in, size, out, written); break;
-#endif
-    default: break;
-    }
+    std::size_t i = kernel.utf8 ? kernel.utf8(tables, in, size, out, written) : 0;
     // Counted apart from `written`, which the compiler would otherwise reread
     // after every byte stored through `out`, since the two may alias.
     std::size_t outAt = written;
@@ -196,7 +187,7 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
 } // namespace detail
 
 Utf8Translator::Utf8Translator(const Translator &translator)
-    : m_tables(std::make_unique<detail::Utf8Tables>(translator.tables()))
+    : m_tables(std::make_unique<detail::Utf8Tables>(*translator.m_tables))
 {
 }
 

@@ -16,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const lanyue::Translator mt(lanyue::tblMT), tm(lanyue::tblTM);
+    static const lanyue::detail::Utf16Tables mt(lanyue::tblMT), tm(lanyue::tblTM);
     if (size < 1)
         return 0;
     const bool demonToHeaven = data[0] & 1;
@@ -47,11 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         expected.insert(expected.end(), units, units + written);
     }
 
-    using lanyue::detail::Kernel;
-    for (const Kernel kernel : {Kernel::Portable, lanyue::detail::bestKernel()}) {
+    for (const lanyue::detail::Kernel *kernel : {&lanyue::detail::portableKernel, &lanyue::detail::bestKernel()}) {
         std::vector<char16_t> translated = text;
-        lanyue::detail::translateUtf16((demonToHeaven ? mt : tm).tables(), translated.data(), translated.size(),
-                                       kernel);
+        lanyue::detail::translateUtf16(demonToHeaven ? mt : tm, translated.data(), translated.size(), *kernel);
         if (translated != expected)
             std::abort();
     }
