@@ -230,7 +230,8 @@ TEST_CASE("Demon to Heaven and back is not the input")
 
 // The vector paths sort the text a step at a time by how much work it needs:
 // one character that needs more goes at every offset of two steps of the
-// widest kernel.
+// widest kernel. Most rows put it among characters that share its lead byte
+// in UTF-8, and often the byte after, which the vector paths look past.
 TEST_CASE("a character among other text, at every offset")
 {
     const struct
@@ -245,6 +246,14 @@ TEST_CASE("a character among other text, at every offset")
         {"Latin-1 capital among ASCII", u"ab ", u"vs ", u"À", u"à"},
         {"Greek capital among Hangul", u"한국", u"한국", u"Σ", u"σ"},
         {"Kelvin sign among Arabic", u"سلام", u"سلام", u"\u212A", u"b"},
+        {"Kelvin sign among degrees Celsius and quotes", u"℃“”—", u"℃“”—", u"\u212A", u"b"},
+        {"Roman numeral among box drawing and arrows", u"─│→…", u"─│→…", u"Ⅻ", u"ⅻ"},
+        {"circled capital among circled digits", u"①⑳⑴", u"①⑳⑴", u"Ⓩ", u"ⓩ"},
+        {"Glagolitic capital among Chinese punctuation", u"“天”，", u"“天”，", u"\u2C00", u"\u2C30"},
+        {"Cyrillic capital among small letters", u"абвгдеж ", u"абвгдеж ", u"Я", u"я"},
+        {"Latin-1 capital among small accented letters", u"éàüß", u"éàüß", u"É", u"é"},
+        {"Greek capital among small letters", u"αβγως", u"αβγως", u"Ω", u"ω"},
+        {"Latin Extended-A capital among small letters", u"ąęłńś", u"ąęłńś", u"Ł", u"ł"},
         {"ASCII capital among full-width forms", u"，ｂ～", u"，ｂ～", u"Z", u"q"},
     };
     const auto repeated = [](std::u16string_view piece, std::size_t length) {
