@@ -97,7 +97,7 @@ std::string translateInChunks(const Translator &table, std::string_view input, s
 }
 
 // Every code point but the surrogates, each with what translation must make of
-// it: UnicodeData.txt's simple lower-case mapping (field 13), then the table.
+// it: Unicode's simple lower-case mapping, then the table.
 struct Reference
 {
     std::vector<char32_t> codePoints, expected;
@@ -105,25 +105,18 @@ struct Reference
 
 Reference readReference(std::string_view table)
 {
-    std::ifstream data(UNICODE_DATA);
-    REQUIRE_MESSAGE(data, "cannot read " UNICODE_DATA);
+    // One mapping a line, CODE;LOWER in hex, from Unicode's data.
+    std::ifstream data(LOWERCASE_MAPPINGS);
+    REQUIRE_MESSAGE(data, "cannot read " LOWERCASE_MAPPINGS);
     std::vector<char32_t> lower(0x110000);
     for (char32_t c = 0; c < lower.size(); ++c)
         lower[c] = c;
     int mappings = 0;
     for (std::string line; std::getline(data, line);) {
-        std::vector<std::string> fields(1);
-        for (const char ch : line) {
-            if (ch == ';')
-                fields.emplace_back();
-            else
-                fields.back().push_back(ch);
-        }
-        REQUIRE_MESSAGE(fields.size() >= 14, "malformed line: " << line);
-        if (!fields[13].empty()) {
-            lower[std::stoul(fields[0], nullptr, 16)] = char32_t(std::stoul(fields[13], nullptr, 16));
-            ++mappings;
-        }
+        const auto semicolon = line.find(';');
+        REQUIRE_MESSAGE(semicolon != std::string::npos, "malformed line: " << line);
+        lower[std::stoul(line.substr(0, semicolon), nullptr, 16)] = char32_t(std::stoul(line.substr(semicolon + 1), nullptr, 16));
+        ++mappings;
     }
     REQUIRE(mappings > 1000);
 
@@ -275,7 +268,7 @@ TEST_CASE("a character among other text, at every offset")
     }
 }
 
-TEST_CASE("every code point matches UnicodeData.txt, as UTF-16 and as UTF-8")
+TEST_CASE("every code point lower-cases as Unicode " UNICODE_VERSION " does, as UTF-16 and as UTF-8")
 {
     for (const auto &direction :
          {std::pair{lanyue::tblMT, &demonToHeaven()}, std::pair{lanyue::tblTM, &heavenToDemon()}}) {

@@ -14,6 +14,7 @@
 #include <unicode/utf8.h>
 
 #include "kernels.h"
+#include "reference.h"
 #include "translate.h"
 #include "utf8.h"
 
@@ -57,7 +58,8 @@ std::string translateInChunks(const Utf8Tables &tables, std::string_view text, c
     }
 }
 
-// The reference: ICU decodes, lower-cases and encodes; ill-formed bytes pass.
+// The reference: ICU decodes and encodes, lower-casing as reference.h says;
+// ill-formed bytes pass.
 // Also gives the text as UTF-16 when it is well-formed.
 std::string reference(std::string_view text, std::string_view table, std::u16string &utf16, bool &wellFormed)
 {
@@ -78,7 +80,7 @@ std::string reference(std::string_view text, std::string_view table, std::u16str
         std::int32_t unitCount = 0;
         U16_APPEND_UNSAFE(units, unitCount, c);
         utf16.append(units, unitCount);
-        c = u_tolower(c);
+        c = referenceLowercase(c);
         if (c >= 'a' && c <= 'z')
             c = table[c - 'a'];
         std::uint8_t encoded[4];
