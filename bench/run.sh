@@ -4,14 +4,19 @@
 # tr and cat, the window's start against a minimal Qt window, a translating
 # click against setting the same text. Installs what it needs when missing.
 #   bench/run.sh [CORPUS_MB]     (default 200)
-# Besides the generated corpora, real prose: the manual pages that Debian's
-# packages carry, in Chinese (manpages-zh) and in every other language here.
+# Besides the generated corpora, real texts that Debian's packages carry:
+# Chinese prose with the punctuation that Chinese prose uses, in documentation
+# translated into Chinese, fortune cookies and classical poems; guides in
+# several scripts; the manual pages in Chinese (manpages-zh) and in every other
+# language here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 corpus_mb=${1:-200}
 
 needed=(cmake ninja-build g++ qt6-base-dev libicu-dev libfontconfig-dev fonts-arphic-uming libbenchmark-dev
-        libxcb1-dev libxcb-damage0-dev pkgconf time xvfb coreutils openbox xdotool xclip manpages-zh)
+        libxcb1-dev libxcb-damage0-dev pkgconf time xvfb coreutils openbox xdotool xclip manpages-zh
+        debian-reference-zh-cn debian-faq-zh-cn maint-guide-zh-cn fortunes-zh
+        maint-guide-ru maint-guide-de maint-guide-fr maint-guide-ja)
 ./dev install-missing "${needed[@]}"
 
 cmake --preset bench >/dev/null
@@ -38,27 +43,28 @@ repeat_to() {
     # The loop ends when head has read enough and the next write fails.
     { while cat "$work/once"; do :; done; } 2>/dev/null | head -c "$bytes" || true
 }
-shopt -s nullglob
-chinese_pages=(/usr/share/man/zh_CN/man*/*)
-other_pages=()
-for folder in /usr/share/man/*/; do
-    case $folder in */man[0-9]*/ | */zh_*/) ;; *) other_pages+=("$folder"man*/*) ;; esac
-done
-real_corpora=() core_texts=()
-if ((${#chinese_pages[@]})); then
-    repeat_to $((corpus_mb * 1000000)) "${chinese_pages[@]}" >"$work/man-zh.txt"
-    real_corpora+=(man-zh)
-fi
-if ((${#other_pages[@]})); then
-    repeat_to $((corpus_mb * 1000000)) "${other_pages[@]}" >"$work/man-other.txt"
-    real_corpora+=(man-other)
-fi
-for corpus in "${real_corpora[@]}"; do
-    head -c $((8 << 20)) "$work/$corpus.txt" >"$work/$corpus.core" # as large as the generated ones
+shopt -s nullglob extglob
+# Each real corpus, by name: its files, as patterns.
+declare -A real_files=(
+    [zh-reference]=/usr/share/debian-reference/debian-reference.zh-cn.txt.gz
+    [zh-faq]=/usr/share/doc/debian/FAQ/debian-faq.zh-cn.txt.gz
+    [zh-maint-guide]=/usr/share/doc/maint-guide-zh-cn/maint-guide.zh-cn.txt.gz
+    [zh-fortunes]=/usr/share/games/fortunes/chinese
+    [zh-poems]="/usr/share/games/fortunes/tang300 /usr/share/games/fortunes/song100"
+    [guides-ru-de-fr-ja]="/usr/share/doc/maint-guide-@(ru|de|fr|ja)/maint-guide.*.txt.gz"
+    [man-zh]="/usr/share/man/zh_CN/man*/*"
+    [man-other]="/usr/share/man/!(zh_*|man[0-9]*)/man*/*"
+)
+real_corpora=() core_texts=() counts=()
+for corpus in zh-reference zh-faq zh-maint-guide zh-fortunes zh-poems guides-ru-de-fr-ja man-zh man-other; do
+    files=(${real_files[$corpus]})
+    counts+=("$corpus ${#files[@]}")
+    ((${#files[@]})) || continue
+    real_corpora+=("$corpus")
+    repeat_to $((8 << 20)) "${files[@]}" >"$work/$corpus.core" # as large as the generated ones
     core_texts+=("$corpus=$work/$corpus.core")
 done
-row "real texts: Chinese manual pages, other languages' pages" \
-    "${#chinese_pages[@]}, ${#other_pages[@]}" "files, decompressed and repeated to the corpus size"
+row "real texts: files each" "${#real_corpora[@]}" "$(IFS=,; echo "${counts[*]}" | sed 's/,/, /g'); decompressed and repeated"
 
 # --- the core, in memory -----------------------------------------------------------
 # Repetitions of the benchmarks are interleaved, so that a slow spell of the
@@ -80,31 +86,44 @@ done
 
 # --- lanyue-translate against tr and cat ---------------------------------------------
 now() { date +%s%N; }
-best_seconds() { # COMMAND...: best of five runs, reading $input, writing nowhere
+# BEST COMMAND...: the shorter of BEST (none if empty) and one run of the
+# command, reading $input, writing nowhere.
+best_of() {
+    local best=$1 start took; shift
+    start=$(now)
+    "$@" <"$input" >/dev/null
+    took=$(($(now) - start))
+    [[ -z "$best" || $took -lt $best ]] && best=$took
+    echo "$best"
+}
+best_seconds() { # COMMAND...: best of five runs
     local best=
-    for _ in 1 2 3 4 5; do
-        local start; start=$(now)
-        "$@" <"$input" >/dev/null
-        local took=$(($(now) - start))
-        [[ -z "$best" || $took -lt $best ]] && best=$took
-    done
+    for _ in 1 2 3 4 5; do best=$(best_of "$best" "$@"); done
     echo "$best"
 }
 table=vstyzwxcdabghefklijopmnstq
 for corpus in mixed ascii cjk "${real_corpora[@]}"; do
     input="$work/$corpus.txt"
-    [[ -e "$input" ]] || "$bin/bench/make_corpus" "$corpus" $((corpus_mb * 1000000)) >"$input"
+    if [[ -v "real_files[$corpus]" ]]; then
+        repeat_to $((corpus_mb * 1000000)) ${real_files[$corpus]} >"$input"
+    else
+        "$bin/bench/make_corpus" "$corpus" $((corpus_mb * 1000000)) >"$input"
+    fi
     bytes=$(stat -c %s "$input")
     cat "$input" >/dev/null # into the page cache
-    t_cat=$(best_seconds cat)
-    t_tr=$(best_seconds tr 'A-Za-z' "$table$table")
-    t_ours=$(best_seconds "$bin/cli/lanyue-translate" mt)
+    # Taken in turns, so that a slow spell of the machine weighs on all alike.
+    t_cat= t_tr= t_ours= t_portable=
+    for _ in 1 2 3 4 5; do
+        t_cat=$(best_of "$t_cat" cat)
+        t_tr=$(best_of "$t_tr" tr 'A-Za-z' "$table$table")
+        t_ours=$(best_of "$t_ours" "$bin/cli/lanyue-translate" mt)
+        # What a processor without a vector kernel gets.
+        t_portable=$(best_of "$t_portable" env LANYUE_PORTABLE=1 "$bin/cli/lanyue-translate" mt)
+    done
     gbps() { awk -v b="$bytes" -v ns="$1" 'BEGIN { printf "%.2f GB/s", b / ns }'; }
     row "lanyue-translate, $corpus ${corpus_mb} MB: speed ÷ tr's" "$(ratio "$t_tr" "$t_ours")" \
         "ours $(gbps "$t_ours"), tr $(gbps "$t_tr")"
     row "lanyue-translate, $corpus ${corpus_mb} MB: speed ÷ cat's" "$(ratio "$t_cat" "$t_ours")" "cat $(gbps "$t_cat")"
-    # What a processor without a vector kernel gets.
-    t_portable=$(best_seconds env LANYUE_PORTABLE=1 "$bin/cli/lanyue-translate" mt)
     row "lanyue-translate, portable loop, $corpus ${corpus_mb} MB: speed ÷ tr's" "$(ratio "$t_tr" "$t_portable")" \
         "ours $(gbps "$t_portable")"
     rm -f "$input"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Drives lanyue-translate from outside, as files and pipes use it, on every
 # target: natively, or through a runner such as qemu-aarch64 -L … or wine64.
-#   cli.sh PROGRAM [RUNNER...]
+#   cli.sh PROGRAM LOWERCASE_MAPPINGS [RUNNER...]
+# LOWERCASE_MAPPINGS: Unicode's simple lower-case mappings, CODE;LOWER a line.
 # Output is compared byte for byte, through files: $(...) would drop trailing
 # line breaks and NULs.
 # shellcheck disable=SC1111 # “” are the quotation marks the messages use
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "$1")
-shift
+mappings=$(realpath "$2")
+shift 2
 runner=("$@")
 python=/usr/bin/python3 # Debian's, whatever comes first on PATH
 source "$here/check.sh"
@@ -55,7 +57,7 @@ rows=()
 while IFS=$'\t' read -r n name; do rows+=("$n:$name"); done \
     < <("$python" "$here/cli_reference.py" cases "$here/data/translation-cases.json" cases)
 ((${#rows[@]} > 0)) || { echo "no rows in translation-cases.json"; exit 1; }
-"$python" "$here/cli_reference.py" code-points /usr/share/unicode/UnicodeData.txt \
+"$python" "$here/cli_reference.py" code-points "$mappings" \
     "$here/../translate/translate.h" cases || exit 1
 
 # --- Translation: the shared table, both ways, and every code point.
@@ -70,7 +72,7 @@ done
 for direction in mt tm; do
     cp cases/all.text in
     translate "$direction"
-    check_clean "$direction: every code point as UnicodeData.txt lower-cases it" "cases/all.$direction"
+    check_clean "$direction: every code point as Unicode's data lower-cases it" "cases/all.$direction"
     cmp -s out "cases/all.$direction" ||
         "$python" "$here/cli_reference.py" mismatches cases/all.text "cases/all.$direction" out
 done

@@ -3,10 +3,11 @@
   cli_reference.py cases CASES_JSON DIR
       For row N of the shared table, DIR/N.text, DIR/N.mt and DIR/N.tm in
       UTF-8; prints "N<TAB>name" per row.
-  cli_reference.py code-points UNICODE_DATA TRANSLATE_H DIR
+  cli_reference.py code-points LOWERCASE_MAPPINGS TRANSLATE_H DIR
       DIR/all.text: every code point but the surrogates; DIR/all.mt and
       DIR/all.tm: what each becomes by Unicode's own simple lower-case mapping
-      (UnicodeData.txt field 13), then the direction's table.
+      (LOWERCASE_MAPPINGS: CODE;LOWER a line, in hex), then the direction's
+      table.
   cli_reference.py mismatches TEXT EXPECTED ACTUAL
       Prints the first characters where ACTUAL differs from EXPECTED.
 """
@@ -36,16 +37,15 @@ def tables(translate_h):
     return found
 
 
-def code_points(unicode_data, translate_h, directory):
+def code_points(mappings, translate_h, directory):
     lower = {}
-    for line in Path(unicode_data).read_text(encoding="utf-8").splitlines():
+    for line in Path(mappings).read_text(encoding="utf-8").splitlines():
         fields = line.split(";")
-        if len(fields) < 14:
-            sys.exit(f"malformed line in {unicode_data}: {line!r}")
-        if fields[13]:
-            lower[int(fields[0], 16)] = int(fields[13], 16)
+        if len(fields) != 2:
+            sys.exit(f"malformed line in {mappings}: {line!r}")
+        lower[int(fields[0], 16)] = int(fields[1], 16)
     if len(lower) < 1000:
-        sys.exit(f"only {len(lower)} lower-case mappings in {unicode_data}")
+        sys.exit(f"only {len(lower)} lower-case mappings in {mappings}")
 
     # Surrogates are not characters; lone ones are among the ill-formed bytes.
     text = [c for c in range(0x110000) if not 0xD800 <= c <= 0xDFFF]

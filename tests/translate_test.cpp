@@ -97,7 +97,7 @@ std::string translateInChunks(const Translator &table, std::string_view input, s
 }
 
 // Every code point but the surrogates, each with what translation must make of
-// it: UnicodeData.txt's simple lower-case mapping (field 13), then the table.
+// it: Unicode's simple lower-case mapping, then the table.
 struct Reference
 {
     std::vector<char32_t> codePoints, expected;
@@ -105,25 +105,18 @@ struct Reference
 
 Reference readReference(std::string_view table)
 {
-    std::ifstream data(UNICODE_DATA);
-    REQUIRE_MESSAGE(data, "cannot read " UNICODE_DATA);
+    // One mapping a line, CODE;LOWER in hex, from Unicode's data.
+    std::ifstream data(LOWERCASE_MAPPINGS);
+    REQUIRE_MESSAGE(data, "cannot read " LOWERCASE_MAPPINGS);
     std::vector<char32_t> lower(0x110000);
     for (char32_t c = 0; c < lower.size(); ++c)
         lower[c] = c;
     int mappings = 0;
     for (std::string line; std::getline(data, line);) {
-        std::vector<std::string> fields(1);
-        for (const char ch : line) {
-            if (ch == ';')
-                fields.emplace_back();
-            else
-                fields.back().push_back(ch);
-        }
-        REQUIRE_MESSAGE(fields.size() >= 14, "malformed line: " << line);
-        if (!fields[13].empty()) {
-            lower[std::stoul(fields[0], nullptr, 16)] = char32_t(std::stoul(fields[13], nullptr, 16));
-            ++mappings;
-        }
+        const auto semicolon = line.find(';');
+        REQUIRE_MESSAGE(semicolon != std::string::npos, "malformed line: " << line);
+        lower[std::stoul(line.substr(0, semicolon), nullptr, 16)] = char32_t(std::stoul(line.substr(semicolon + 1), nullptr, 16));
+        ++mappings;
     }
     REQUIRE(mappings > 1000);
 
@@ -151,10 +144,9 @@ std::string hex(char32_t c)
 
 TEST_CASE("the kernel in use is the best one unless LANYUE_PORTABLE asks for the portable loop")
 {
-    using lanyue::detail::Kernel;
     const char *portable = std::getenv("LANYUE_PORTABLE");
     const bool forced = portable && *portable && std::string_view(portable) != "0";
-    CHECK(lanyue::detail::activeKernel() == (forced ? Kernel::Portable : lanyue::detail::bestKernel()));
+    CHECK(&lanyue::detail::activeKernel() == (forced ? &lanyue::detail::portableKernel : &lanyue::detail::bestKernel()));
 }
 
 TEST_CASE("each table follows the rule it was made by")
@@ -231,7 +223,8 @@ TEST_CASE("Demon to Heaven and back is not the input")
 
 // The vector paths sort the text a step at a time by how much work it needs:
 // one character that needs more goes at every offset of two steps of the
-// widest kernel.
+// widest kernel. Most rows put it among characters that share its lead byte
+// in UTF-8, and often the byte after, which the vector paths look past.
 TEST_CASE("a character among other text, at every offset")
 {
     const struct
@@ -246,6 +239,14 @@ TEST_CASE("a character among other text, at every offset")
         {"Latin-1 capital among ASCII", u"ab ", u"vs ", u"À", u"à"},
         {"Greek capital among Hangul", u"한국", u"한국", u"Σ", u"σ"},
         {"Kelvin sign among Arabic", u"سلام", u"سلام", u"\u212A", u"b"},
+        {"Kelvin sign among degrees Celsius and quotes", u"℃“”—", u"℃“”—", u"\u212A", u"b"},
+        {"Roman numeral among box drawing and arrows", u"─│→…", u"─│→…", u"Ⅻ", u"ⅻ"},
+        {"circled capital among circled digits", u"①⑳⑴", u"①⑳⑴", u"Ⓩ", u"ⓩ"},
+        {"Glagolitic capital among Chinese punctuation", u"“天”，", u"“天”，", u"\u2C00", u"\u2C30"},
+        {"Cyrillic capital among small letters", u"абвгдеж ", u"абвгдеж ", u"Я", u"я"},
+        {"Latin-1 capital among small accented letters", u"éàüß", u"éàüß", u"É", u"é"},
+        {"Greek capital among small letters", u"αβγως", u"αβγως", u"Ω", u"ω"},
+        {"Latin Extended-A capital among small letters", u"ąęłńś", u"ąęłńś", u"Ł", u"ł"},
         {"ASCII capital among full-width forms", u"，ｂ～", u"，ｂ～", u"Z", u"q"},
     };
     const auto repeated = [](std::u16string_view piece, std::size_t length) {
@@ -267,7 +268,7 @@ TEST_CASE("a character among other text, at every offset")
     }
 }
 
-TEST_CASE("every code point matches UnicodeData.txt, as UTF-16 and as UTF-8")
+TEST_CASE("every code point lower-cases as Unicode " UNICODE_VERSION " does, as UTF-16 and as UTF-8")
 {
     for (const auto &direction :
          {std::pair{lanyue::tblMT, &demonToHeaven()}, std::pair{lanyue::tblTM, &heavenToDemon()}}) {
@@ -382,6 +383,6 @@ TEST_CASE("UTF-8: a long text in chunks of any size")
 
 int main(int argc, char **argv)
 {
-    std::printf("kernel: %s\n", lanyue::detail::kernelName(lanyue::detail::activeKernel()));
+    std::printf("kernel: %s\n", lanyue::detail::activeKernel().name);
     return doctest::Context(argc, argv).run();
 }

@@ -5,6 +5,7 @@
 // translates a prefix of its input and returns where it stopped; the scalar
 // loop does the rest.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,28 @@ struct ByteSet
 
     ByteSet() = default;
     explicit ByteSet(const std::array<bool, 256> &members);
+};
+
+// Classes of bytes, eight at most, one a bit: a byte is in the classes that
+// both its nibbles are in. Looked up for many bytes at once by nibbles, and
+// byte by byte in a table of their products, made by `finish` once every
+// class has been added.
+struct NibbleClasses
+{
+    ByteSet::Table high{}, low{};
+    std::array<std::uint8_t, 256> ofByte{};
+
+    void add(unsigned char byte, std::uint8_t classes)
+    {
+        high[byte >> 4] |= classes;
+        low[byte & 15] |= classes;
+    }
+    void finish()
+    {
+        for (std::size_t byte = 0; byte < ofByte.size(); ++byte)
+            ofByte[byte] = high[byte >> 4] & low[byte & 15];
+    }
+    std::uint8_t of(unsigned char byte) const { return ofByte[byte]; }
 };
 
 struct Utf16Tables
@@ -74,25 +97,45 @@ struct Utf8Tables
 
     const Utf16Tables &characters;
     // What the portable loop writes for each byte: the translation of an ASCII
-    // character, the byte itself where it is copied, or `changingByte` for the
-    // lead of a sequence that may change.
+    // character, else the byte itself, with `changingByte` added for the lead
+    // of a sequence that may hold a character translation changes. Every other
+    // byte of 0x80 and above is copied.
     static constexpr std::uint16_t changingByte = 0x100;
     std::array<std::uint16_t, 256> byteImage;
-    // Lead bytes of sequences that may hold a character translation changes;
-    // every other byte of 0x80 and above is copied.
-    std::array<bool, 256> changingLead{};
-    // The lead byte of the full-width comma (U+FF0C), whose block holds the
-    // full-width letters too: the vector paths look past it at the next two
-    // bytes, and only sequences within these ranges may change.
-    struct ByteRange
+
+    // Most sequences behind a changing lead are left alone all the same: the
+    // small letters of the cased scripts, and the punctuation of Chinese text,
+    // which shares its lead byte with the few cased ranges of U+2000-U+2FFF
+    // (“”—…) or with the full-width letters (，：（）). The bytes after the
+    // lead tell most of them apart, by two rules that every path applies
+    // before it decodes (mayChange):
+    // - A two-byte sequence may change only if its second byte lies in the
+    //   range of those of its lead's changing characters: most scripts keep
+    //   their capitals apart from their small letters (À-Þ, Α-Ϋ, А-Я). By
+    //   lead - 0xC0, and 32 for any longer lead; the range of a lead without
+    //   changing characters holds no continuation byte. `pairLeads` are the
+    //   leads that have some: class 1 for 0xC_, 2 for 0xD_.
+    NibbleClasses pairLeads;
+    std::array<std::uint8_t, 33> pairFirst{}, pairSpan{};
+    // - A longer one may change only if its lead, second and third bytes have
+    //   a class in common. A class stands for a lead and the high nibble of
+    //   the second byte after it (U+2100-U+21BF, U+2480-U+24FF and
+    //   U+2C00-U+2FFF under 0xE2), with the second and third bytes that it
+    //   holds; there are eight at most, the last shared by all from the eighth
+    //   on.
+    NibbleClasses leads, seconds, thirds;
+
+    // Whether the sequence led by in[0], a byte of 0xC0 or above, may change
+    // by those rules; reads three bytes.
+    bool mayChange(const unsigned char *in) const
     {
-        unsigned char first = 0xFF, last = 0;
-        bool holds(unsigned char byte) const { return byte >= first && byte <= last; }
-    };
-    unsigned char punctuationLead;
-    ByteRange changingSecond, changingThird;
-    // The changing leads but that one.
-    ByteSet changingLeads;
+        const unsigned char lead = in[0], second = in[1], third = in[2];
+        // Without a branch, which text in several scripts would mispredict:
+        // a longer sequence's lead looks up the empty range at the end.
+        const unsigned pair = std::min(lead - 0xC0u, 32u);
+        const bool pairInRange = std::uint8_t(second - pairFirst[pair]) <= pairSpan[pair];
+        return pairInRange | bool(leads.of(lead) & seconds.of(second) & thirds.of(third));
+    }
 
     // Whether the sequence at in[0] is one that translation changes, or one
     // the end cuts off; an ill-formed one is left alone.
@@ -103,22 +146,43 @@ struct Utf8Tables
                                   std::size_t &written, bool final) const;
 };
 
-// Translates text[0, length) with the given kernel, then the scalar loop.
-void translateUtf16(const Utf16Tables &tables, char16_t *text, std::size_t length, Kernel kernel);
-// Translates in[0, size) into out with the given kernel, then the scalar loop;
-// returns the bytes consumed and sets `written`.
+// A set of vector kernels. Each translates a prefix of its input and returns
+// where it stopped; the portable loop goes on from there. The UTF-8 kernel
+// stops at a step that holds a sequence that may change, and the portable loop
+// gives it back the text 32 bytes on: its output is as long as its input.
+struct Kernel
+{
+    const char *name;
+    std::size_t (*utf16)(const Utf16Tables &, char16_t *text, std::size_t length);
+    std::size_t (*utf8)(const Utf8Tables &, const unsigned char *in, std::size_t size, unsigned char *out);
+};
+
+// The portable loop alone: no vector kernel.
+extern const Kernel portableKernel;
+
+// The best kernels this processor runs; the portable loop where none is known.
+const Kernel &bestKernel();
+
+// The kernels in use: the best ones, or the portable loop when the environment
+// variable LANYUE_PORTABLE is set to anything but "" or "0". Read once.
+const Kernel &activeKernel();
+
+// Translates text[0, length) with the given kernel, then the portable loop.
+void translateUtf16(const Utf16Tables &tables, char16_t *text, std::size_t length, const Kernel &kernel);
+// Translates in[0, size) into out with the given kernel, then the portable
+// loop; returns the bytes consumed and sets `written`.
 std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                          unsigned char *out, std::size_t &written, bool final, Kernel kernel);
+                          unsigned char *out, std::size_t &written, bool final, const Kernel &kernel);
 
 #if LANYUE_AVX2_KERNELS
 std::size_t translateUtf16Avx2(const Utf16Tables &tables, char16_t *text, std::size_t length);
 std::size_t translateUtf8Avx2(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                              unsigned char *out, std::size_t &written);
+                              unsigned char *out);
 #endif
 #if LANYUE_NEON_KERNELS
 std::size_t translateUtf16Neon(const Utf16Tables &tables, char16_t *text, std::size_t length);
 std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                              unsigned char *out, std::size_t &written);
+                              unsigned char *out);
 #endif
 
 } // namespace lanyue::detail

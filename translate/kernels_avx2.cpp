@@ -75,13 +75,6 @@ struct LetterVectors
     }
 };
 
-// Bytes from `first` to `last` become 0xFF, the others zero.
-LANYUE_TARGET_AVX2 __m256i bytesWithin(__m256i bytes, unsigned char first, unsigned char last)
-{
-    const __m256i above = _mm256_sub_epi8(bytes, _mm256_set1_epi8(char(first)));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(above, _mm256_set1_epi8(char(last - first))), above);
-}
-
 // The first unit of the 16 at `i` that changes other than by the ASCII table,
 // or a high surrogate; -1 if there is none. Most units of the blocks that hold
 // cased letters are left alone too, so only those blocks are looked at unit
@@ -133,6 +126,50 @@ struct QuietTest
     }
 };
 
+// The two nibble tables of a NibbleClasses in vectors.
+struct NibbleVectors
+{
+    __m256i high, low;
+
+    LANYUE_TARGET_AVX2 explicit NibbleVectors(const NibbleClasses &classes)
+        : high(broadcast(classes.high))
+        , low(broadcast(classes.low))
+    {
+    }
+
+    // The classes of the bytes whose high and low nibbles these are.
+    LANYUE_TARGET_AVX2 __m256i of(__m256i highNibbles, __m256i lowNibbles) const
+    {
+        return _mm256_and_si256(_mm256_shuffle_epi8(high, highNibbles), _mm256_shuffle_epi8(low, lowNibbles));
+    }
+
+    LANYUE_TARGET_AVX2 __m256i of(__m256i bytes) const
+    {
+        const __m256i nibble = _mm256_set1_epi8(0x0f);
+        return of(_mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble), _mm256_and_si256(bytes, nibble));
+    }
+};
+
+// A table of 32 bytes by lead - 0xC0 as two vectors of 16, the second picked
+// by bit 4 of the lead.
+struct PairTable
+{
+    __m256i leads0, leads1;
+
+    LANYUE_TARGET_AVX2 explicit PairTable(const std::array<std::uint8_t, 33> &table)
+        : leads0(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table.data()))))
+        , leads1(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table.data() + 16))))
+    {
+    }
+
+    // Bit 4 of each lead moved up to bit 7, and the low nibbles.
+    LANYUE_TARGET_AVX2 __m256i operator()(__m256i bit4, __m256i lowNibbles) const
+    {
+        return _mm256_blendv_epi8(_mm256_shuffle_epi8(leads0, lowNibbles), _mm256_shuffle_epi8(leads1, lowNibbles),
+                                  bit4);
+    }
+};
+
 } // namespace
 
 // Thirty-two units at a time while none of them needs more than the ASCII
@@ -176,65 +213,53 @@ LANYUE_TARGET_AVX2 std::size_t translateUtf16Avx2(const Utf16Tables &tables, cha
     return i;
 }
 
-// Thirty-two bytes at a time while none of them leads a sequence that may
-// change; ASCII letters go through the table, all else is copied. Any byte
-// that is not ASCII may be copied so, well-formed or not, unless it leads a
-// sequence that changes. Returns where it stopped: fewer than 34 bytes before
-// the end, or at a sequence it could not finish.
+// Thirty-two bytes a step while none of them leads a sequence that may change
+// (by its lead, then by the two bytes after it, as Utf8Tables::mayChange
+// tells): ASCII letters go through the table, all else is copied. Returns
+// where it stopped: at a step that holds such a lead, or fewer than 34 bytes
+// before the end.
 LANYUE_TARGET_AVX2 std::size_t translateUtf8Avx2(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                                                 unsigned char *out, std::size_t &written)
+                                                 unsigned char *out)
 {
     const LetterVectors letters(tables.characters.letters);
-    const ByteSetVectors changingLeads(tables.changingLeads);
-    const __m256i punctuationLead = _mm256_set1_epi8(char(tables.punctuationLead));
-    const Utf8Tables::ByteRange changingSecond = tables.changingSecond, changingThird = tables.changingThird;
+    const NibbleVectors pairLeads(tables.pairLeads), leads(tables.leads), seconds(tables.seconds),
+        thirds(tables.thirds);
+    const PairTable pairFirst(tables.pairFirst), pairSpan(tables.pairSpan);
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
 
-    // Kept apart from `written`, which the compiler would otherwise reread
-    // after every store through `out`.
-    std::size_t outAt = written;
     std::size_t i = 0;
     // The two bytes after the 32 are looked at too.
-    while (i + 34 <= size) {
+    for (; i + 34 <= size; i += 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
-        // All 32 are written; when a changing lead stops the run, only those
-        // before it count, and the rest is written again.
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + outAt), letters.translate(bytes));
-        if (!_mm256_movemask_epi8(bytes)) {
-            i += 32;
-            outAt += 32;
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), letters.translate(bytes));
+        if (!_mm256_movemask_epi8(bytes))
             continue;
-        }
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+        const __m256i lowNibbles = _mm256_and_si256(bytes, nibble);
+        const __m256i longerLead = leads.of(highNibbles, lowNibbles);
+        const __m256i pairLead = pairLeads.of(highNibbles, lowNibbles);
+        const auto longerLeads = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(longerLead, zero)));
+        const auto pairLeadMask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(pairLead, zero)));
+        if (!(longerLeads | pairLeadMask))
+            continue;
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 1));
-        const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 2));
-        const __m256i changingPunctuation = _mm256_and_si256(
-            _mm256_cmpeq_epi8(bytes, punctuationLead),
-            _mm256_and_si256(bytesWithin(second, changingSecond.first, changingSecond.last),
-                             bytesWithin(third, changingThird.first, changingThird.last)));
-        const unsigned changing = ~static_cast<unsigned>(_mm256_movemask_epi8(
-                                      _mm256_cmpeq_epi8(changingLeads.contains(bytes), _mm256_setzero_si256())))
-            | static_cast<unsigned>(_mm256_movemask_epi8(changingPunctuation));
-        // Most sequences behind those leads are left alone too; the run stops
-        // at one that changes.
-        std::size_t run = 32;
-        for (unsigned leads = changing; leads; leads &= leads - 1) {
-            const std::size_t at = std::countr_zero(leads);
-            if (tables.sequenceChanges(in + i + at, size - i - at)) {
-                run = at;
-                break;
-            }
+        std::uint32_t mayChange = 0;
+        if (longerLeads) {
+            const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 2));
+            const __m256i shared = _mm256_and_si256(longerLead, _mm256_and_si256(seconds.of(second), thirds.of(third)));
+            mayChange = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(shared, zero)));
         }
-        i += run;
-        outAt += run;
-        if (run == 32)
-            continue;
-        std::size_t sequenceEnd = outAt;
-        const std::size_t length = tables.translateSequence(in + i, size - i, out, sequenceEnd, false);
-        if (!length)
+        if (pairLeadMask) {
+            const __m256i bit4 = _mm256_slli_epi16(bytes, 3);
+            const __m256i fromFirst = _mm256_sub_epi8(second, pairFirst(bit4, lowNibbles));
+            const __m256i span = pairSpan(bit4, lowNibbles);
+            const __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(fromFirst, span), fromFirst);
+            mayChange |= pairLeadMask & static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
+        }
+        if (mayChange)
             break;
-        i += length;
-        outAt = sequenceEnd;
     }
-    written = outAt;
     return i;
 }
 

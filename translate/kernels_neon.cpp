@@ -102,47 +102,56 @@ std::size_t translateUtf16Neon(const Utf16Tables &tables, char16_t *text, std::s
     return i;
 }
 
-// Sixteen bytes at a time while none of them leads a sequence that changes;
-// ASCII letters go through the table, all else is copied. Returns where it
-// stopped: fewer than 16 bytes before the end, or at a sequence it could not
-// finish.
+// The two nibble tables of a NibbleClasses in vectors, loaded once before a
+// loop: stores through a byte pointer would have them loaded again.
+struct NibbleVectors
+{
+    uint8x16_t high, low;
+
+    explicit NibbleVectors(const NibbleClasses &classes)
+        : high(vld1q_u8(classes.high.data()))
+        , low(vld1q_u8(classes.low.data()))
+    {
+    }
+
+    uint8x16_t of(uint8x16_t bytes) const
+    {
+        return vandq_u8(vqtbl1q_u8(high, vshrq_n_u8(bytes, 4)), vqtbl1q_u8(low, vandq_u8(bytes, vdupq_n_u8(0x0f))));
+    }
+};
+
+// Sixteen bytes a step while none of them leads a sequence that may change
+// (by its lead, then by the two bytes after it, as Utf8Tables::mayChange
+// tells): ASCII letters go through the table, all else is copied. Returns
+// where it stopped: at a step that holds such a lead, or fewer than 18 bytes
+// before the end.
 std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                              unsigned char *out, std::size_t &written)
+                              unsigned char *out)
 {
     const LetterVectors letters(tables.characters.letters);
+    const NibbleVectors leads(tables.leads), seconds(tables.seconds), thirds(tables.thirds);
+    const uint8x16x2_t pairFirst = {vld1q_u8(tables.pairFirst.data()), vld1q_u8(tables.pairFirst.data() + 16)};
+    const uint8x16x2_t pairSpan = {vld1q_u8(tables.pairSpan.data()), vld1q_u8(tables.pairSpan.data() + 16)};
 
-    std::size_t outAt = written;
     std::size_t i = 0;
-    while (i + 16 <= size) {
+    // The two bytes after the 16 are looked at too.
+    for (; i + 18 <= size; i += 16) {
         const uint8x16_t bytes = vld1q_u8(in + i);
-        // All 16 are written; when a changing sequence stops the run, only
-        // those before it count, and the rest is written again.
-        vst1q_u8(out + outAt, letters.translate(bytes));
-        if (vmaxvq_u8(bytes) < 0x80) {
-            i += 16;
-            outAt += 16;
+        vst1q_u8(out + i, letters.translate(bytes));
+        if (vmaxvq_u8(bytes) < 0x80)
             continue;
-        }
-        std::size_t run = 16;
-        for (std::size_t k = 0; k < 16; ++k) {
-            const unsigned char byte = in[i + k];
-            if (byte >= 0x80 && tables.changingLead[byte] && tables.sequenceChanges(in + i + k, size - i - k)) {
-                run = k;
-                break;
-            }
-        }
-        i += run;
-        outAt += run;
-        if (run == 16)
-            continue;
-        std::size_t sequenceEnd = outAt;
-        const std::size_t length = tables.translateSequence(in + i, size - i, out, sequenceEnd, false);
-        if (!length)
+        const uint8x16_t second = vld1q_u8(in + i + 1), third = vld1q_u8(in + i + 2);
+        // Leads of longer sequences whose bytes share a class.
+        const uint8x16_t shared = vandq_u8(leads.of(bytes), vandq_u8(seconds.of(second), thirds.of(third)));
+        // Leads of two bytes whose second byte is in the lead's range; a table
+        // lookup past the end gives 0, and every other byte is no such lead.
+        const uint8x16_t pairLead = vsubq_u8(bytes, vdupq_n_u8(0xc0));
+        const uint8x16_t inRange = vandq_u8(vcltq_u8(pairLead, vdupq_n_u8(32)),
+                                            vcleq_u8(vsubq_u8(second, vqtbl2q_u8(pairFirst, pairLead)),
+                                                     vqtbl2q_u8(pairSpan, pairLead)));
+        if (vmaxvq_u8(vorrq_u8(inRange, shared)))
             break;
-        i += length;
-        outAt = sequenceEnd;
     }
-    written = outAt;
     return i;
 }
 

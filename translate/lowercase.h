@@ -1,7 +1,7 @@
 #pragma once
 
 // Internal to the translation core: Unicode's simple lower-case mapping,
-// from the table that make_lowercase_table.py generates.
+// from the table that make_lowercase_table.mjs generates.
 
 #include <cstdint>
 #include <span>
@@ -23,8 +23,8 @@ extern const char unicodeVersion[];
 // Ordered by code point; no two runs overlap.
 extern const std::span<const LowercaseRun> lowercaseTable;
 
-// UnicodeData.txt's simple lower-case mapping (field 13); a code point
-// without one maps to itself.
+// Unicode's simple lower-case mapping (Simple_Lowercase_Mapping, UnicodeData.txt's
+// field 13); a code point without one maps to itself.
 char32_t simpleLowercase(char32_t c);
 
 } // namespace lanyue::detail

@@ -12,32 +12,26 @@ namespace lanyue {
 
 namespace detail {
 
-const char *kernelName(Kernel kernel)
-{
-    switch (kernel) {
-    case Kernel::Portable: return "portable";
-    case Kernel::Avx2: return "avx2";
-    case Kernel::Neon: return "neon";
-    }
-    return "";
-}
+const Kernel portableKernel{"portable", nullptr, nullptr};
 
-Kernel bestKernel()
+const Kernel &bestKernel()
 {
 #if LANYUE_AVX2_KERNELS
+    static const Kernel avx2{"avx2", translateUtf16Avx2, translateUtf8Avx2};
     if (__builtin_cpu_supports("avx2"))
-        return Kernel::Avx2;
+        return avx2;
 #elif LANYUE_NEON_KERNELS
-    return Kernel::Neon;
+    static const Kernel neon{"neon", translateUtf16Neon, translateUtf8Neon};
+    return neon;
 #endif
-    return Kernel::Portable;
+    return portableKernel;
 }
 
-Kernel activeKernel()
+const Kernel &activeKernel()
 {
-    static const Kernel kernel = [] {
+    static const Kernel &kernel = []() -> const Kernel & {
         const char *portable = std::getenv("LANYUE_PORTABLE");
-        return portable && *portable && std::strcmp(portable, "0") != 0 ? Kernel::Portable : bestKernel();
+        return portable && *portable && std::strcmp(portable, "0") != 0 ? portableKernel : bestKernel();
     }();
     return kernel;
 }
@@ -118,18 +112,9 @@ char32_t Utf16Tables::translate(char32_t c) const
     return lower >= U'a' && lower <= U'z' ? char32_t(letters[lower - U'a']) : lower;
 }
 
-void translateUtf16(const Utf16Tables &tables, char16_t *text, std::size_t length, Kernel kernel)
+void translateUtf16(const Utf16Tables &tables, char16_t *text, std::size_t length, const Kernel &kernel)
 {
-    std::size_t i = 0;
-    switch (kernel) {
-#if LANYUE_AVX2_KERNELS
-    case Kernel::Avx2: i = translateUtf16Avx2(tables, text, length); break;
-#endif
-#if LANYUE_NEON_KERNELS
-    case Kernel::Neon: i = translateUtf16Neon(tables, text, length); break;
-#endif
-    default: break;
-    }
+    std::size_t i = kernel.utf16 ? kernel.utf16(tables, text, length) : 0;
     while (i < length)
         i = tables.translateOne(text, i, length);
 }

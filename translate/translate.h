@@ -40,9 +40,9 @@ public:
 
     std::u16string translated(std::u16string_view text) const;
 
-    const detail::Utf16Tables &tables() const { return *m_tables; }
-
 private:
+    // Shares the tables, made once per direction.
+    friend class Utf8Translator;
     std::unique_ptr<const detail::Utf16Tables> m_tables;
 };
 

@@ -1,6 +1,7 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "kernels.h"
 #include "lowercase.h"
@@ -76,38 +77,71 @@ std::size_t encode(char32_t c, unsigned char *out)
     return 4;
 }
 
+// Where the portable loop goes when a block of bytes holds a changing lead:
+// the one place that decodes. The block in[0, block) has been written at
+// out[outAt] as the ASCII table and copying make it; bit k of `leads` marks
+// in[k] as the lead of a sequence that may change (a byte of 0xC0 or above).
+// Translates, over what was written, the first of those sequences that does
+// change, and returns the bytes done: the block when none changes, else up to
+// the end of that sequence; `outAt` moves as far. Returns 0 only when in[0]
+// leads a sequence cut off by the end, `size` bytes on, and not final.
+std::size_t translateFirstChanging(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
+                                   unsigned char *out, std::size_t &outAt, std::uint32_t leads, std::size_t block,
+                                   bool final)
+{
+    for (; leads; leads &= leads - 1) {
+        const std::size_t at = std::countr_zero(leads);
+        if ((size - at >= 3 && !tables.mayChange(in + at)) || !tables.sequenceChanges(in + at, size - at))
+            continue;
+        outAt += at;
+        return at + tables.translateSequence(in + at, size - at, out, outAt, final);
+    }
+    outAt += block;
+    return block;
+}
+
 } // namespace
 
 Utf8Tables::Utf8Tables(const Utf16Tables &characters)
     : characters(characters)
 {
-
-    unsigned char comma[4];
-    encode(U'，', comma);
-    punctuationLead = comma[0];
     // Beyond ASCII, translation changes exactly the characters that have a
-    // lower-case mapping: marks their lead bytes, and where the changing
-    // characters under the full-width comma's lead lie.
+    // lower-case mapping: their bytes make the rules.
+    std::array<bool, 256> changingLead{};
+    decltype(pairFirst) pairLast{};
+    pairFirst.fill(0xC0);
+    std::array<std::uint8_t, 64 * 4> classOf{}; // by (lead - 0xC0) * 4 + high nibble of the second byte - 8
+    int classes = 0;
     for (const LowercaseRun &run : lowercaseTable) {
         for (char32_t c = run.first; c <= run.last(); c += run.everyOther ? 2 : 1) {
             if (c < 0x80)
                 continue;
-            unsigned char bytes[4] = {};
-            encode(c, bytes);
-            changingLead[bytes[0]] = true;
-            if (bytes[0] == punctuationLead) {
-                changingSecond = {std::min(changingSecond.first, bytes[1]), std::max(changingSecond.last, bytes[1])};
-                changingThird = {std::min(changingThird.first, bytes[2]), std::max(changingThird.last, bytes[2])};
+            unsigned char bytes[4];
+            const std::size_t length = encode(c, bytes);
+            const unsigned char lead = bytes[0], second = bytes[1], third = bytes[2];
+            changingLead[lead] = true;
+            if (length == 2) {
+                pairLeads.add(lead, lead < 0xD0 ? 1 : 2);
+                std::uint8_t &first = pairFirst[lead - 0xC0], &last = pairLast[lead - 0xC0];
+                first = last ? std::min(first, second) : second;
+                last = std::max(last, second);
+                continue;
             }
+            std::uint8_t &classBit = classOf[(lead - 0xC0) * 4 + (second >> 4) - 8];
+            if (!classBit)
+                classBit = std::uint8_t(1u << std::min(classes++, 7));
+            leads.add(lead, classBit);
+            seconds.add(second, classBit);
+            thirds.add(third, classBit);
         }
     }
+    for (NibbleClasses *classes : {&pairLeads, &leads, &seconds, &thirds})
+        classes->finish();
+    for (std::size_t lead = 0; lead < pairSpan.size(); ++lead)
+        pairSpan[lead] = pairLast[lead] ? std::uint8_t(pairLast[lead] - pairFirst[lead]) : 0;
     for (unsigned byte = 0; byte < byteImage.size(); ++byte)
         byteImage[byte] = byte < 0x80 ? std::uint16_t(characters.translate(byte))
-                          : changingLead[byte] ? changingByte : std::uint16_t(byte);
-
-    std::array<bool, 256> otherChangingLeads = changingLead;
-    otherChangingLeads[punctuationLead] = false;
-    changingLeads = ByteSet(otherChangingLeads);
+                          : std::uint16_t(changingLead[byte] ? changingByte | byte : byte);
 }
 
 bool Utf8Tables::sequenceChanges(const unsigned char *in, std::size_t size) const
@@ -134,59 +168,47 @@ std::size_t Utf8Tables::translateSequence(const unsigned char *in, std::size_t s
 }
 
 std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                          unsigned char *out, std::size_t &written, bool final, Kernel kernel)
+                          unsigned char *out, std::size_t &written, bool final, const Kernel &kernel)
 {
-    written = 0;
-    std::size_t i = 0;
-    switch (kernel) {
-#if LANYUE_AVX2_KERNELS
-    case Kernel::Avx2: i = translateUtf8Avx2(tables, in, size, out, written); break;
-#endif
-#if LANYUE_NEON_KERNELS
-    case Kernel::Neon: i = translateUtf8Neon(tables, in, size, out, written); break;
-#endif
-    default: break;
-    }
     // Counted apart from `written`, which the compiler would otherwise reread
     // after every byte stored through `out`, since the two may alias.
-    std::size_t outAt = written;
+    std::size_t i = 0, outAt = 0;
     const auto &image = tables.byteImage;
-    while (i < size) {
-        // Eight bytes at a time while none leads a sequence that may change,
-        // with one test for the eight. When one does, the bytes from it on
-        // were written in vain and are written again below.
-        while (size - i >= 8) {
-            std::uint16_t any = 0;
-            for (int k = 0; k < 8; ++k) {
-                const std::uint16_t byte = image[in[i + k]];
-                out[outAt + k] = static_cast<unsigned char>(byte);
-                any |= byte;
-            }
-            if (any & Utf8Tables::changingByte)
-                break;
-            i += 8;
-            outAt += 8;
+    // Eight bytes at a time, with one test for the eight; a block that holds
+    // a changing lead is finished by translateFirstChanging.
+    const auto block = [&](std::size_t length) {
+        std::uint16_t any = 0;
+        for (std::size_t k = 0; k < length; ++k) {
+            const std::uint16_t byte = image[in[i + k]];
+            out[outAt + k] = static_cast<unsigned char>(byte);
+            any |= byte;
         }
-        if (i == size)
-            break;
-        if (const std::uint16_t byte = image[in[i]]; byte != Utf8Tables::changingByte) {
-            out[outAt++] = static_cast<unsigned char>(byte);
-            ++i;
-        } else if (in[i] == tables.punctuationLead && size - i >= 3 && continuation(in[i + 1]) &&
-                   continuation(in[i + 2]) &&
-                   !(tables.changingSecond.holds(in[i + 1]) && tables.changingThird.holds(in[i + 2]))) {
-            // Chinese punctuation, which shares its lead byte with the
-            // full-width letters: as common in Chinese text as spaces.
-            std::copy_n(in + i, 3, out + outAt);
-            i += 3;
-            outAt += 3;
-        } else {
-            std::size_t sequenceEnd = outAt;
-            const std::size_t length = tables.translateSequence(in + i, size - i, out, sequenceEnd, final);
-            if (!length)
-                break;
-            outAt = sequenceEnd;
-            i += length;
+        if (!(any & Utf8Tables::changingByte)) {
+            outAt += length;
+            return length;
+        }
+        std::uint32_t leads = 0;
+        for (std::size_t k = 0; k < length; ++k)
+            leads |= std::uint32_t(image[in[i + k]] >> 8) << k;
+        return translateFirstChanging(tables, in + i, size - i, out, outAt, leads, length, final);
+    };
+    while (i < size) {
+        // A vector kernel goes as far as it can; the portable loop takes the
+        // step where it stopped (32 bytes, the widest), then gives it the rest.
+        std::size_t until = size;
+        if (kernel.utf8) {
+            const std::size_t run = kernel.utf8(tables, in + i, size - i, out + outAt);
+            i += run;
+            outAt += run;
+            until = std::min(size, i + 32);
+        }
+        while (i < until) {
+            const std::size_t done = size - i >= 8 ? block(8) : block(size - i);
+            if (!done) {
+                written = outAt;
+                return i;
+            }
+            i += done;
         }
     }
     written = outAt;
@@ -196,7 +218,7 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
 } // namespace detail
 
 Utf8Translator::Utf8Translator(const Translator &translator)
-    : m_tables(std::make_unique<detail::Utf8Tables>(translator.tables()))
+    : m_tables(std::make_unique<detail::Utf8Tables>(*translator.m_tables))
 {
 }
 

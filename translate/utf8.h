@@ -42,8 +42,6 @@ public:
     // front of the next chunk; at most 3 bytes are left.
     Result translate(const char *in, std::size_t size, char *out, bool final) const;
 
-    const detail::Utf8Tables &tables() const { return *m_tables; }
-
 private:
     std::unique_ptr<const detail::Utf8Tables> m_tables;
 };

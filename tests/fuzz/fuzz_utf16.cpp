@@ -1,7 +1,7 @@
 // Fuzzes the UTF-16 core: the first byte picks the table, the rest is UTF-16
 // text, possibly ill-formed. Through every kernel the machine has, every
-// character must come out as Unicode's simple lower-case mapping (ICU's), then
-// the table; a lone surrogate comes out unchanged.
+// character must come out as Unicode's simple lower-case mapping (reference.h),
+// then the table; a lone surrogate comes out unchanged.
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,11 +12,12 @@
 #include <unicode/utf16.h>
 
 #include "kernels.h"
+#include "reference.h"
 #include "translate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const lanyue::Translator mt(lanyue::tblMT), tm(lanyue::tblTM);
+    static const lanyue::detail::Utf16Tables mt(lanyue::tblMT), tm(lanyue::tblTM);
     if (size < 1)
         return 0;
     const bool demonToHeaven = data[0] & 1;
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         U16_NEXT(text.data(), i, length, c);
         UChar32 lower = c;
         if (!U_IS_SURROGATE(c)) {
-            lower = u_tolower(c);
+            lower = referenceLowercase(c);
             if (lower >= 'a' && lower <= 'z')
                 lower = table[lower - 'a'];
         }
@@ -47,11 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         expected.insert(expected.end(), units, units + written);
     }
 
-    using lanyue::detail::Kernel;
-    for (const Kernel kernel : {Kernel::Portable, lanyue::detail::bestKernel()}) {
+    for (const lanyue::detail::Kernel *kernel : {&lanyue::detail::portableKernel, &lanyue::detail::bestKernel()}) {
         std::vector<char16_t> translated = text;
-        lanyue::detail::translateUtf16((demonToHeaven ? mt : tm).tables(), translated.data(), translated.size(),
-                                       kernel);
+        lanyue::detail::translateUtf16(demonToHeaven ? mt : tm, translated.data(), translated.size(), *kernel);
         if (translated != expected)
             std::abort();
     }

@@ -14,27 +14,30 @@
 #include <unicode/utf8.h>
 
 #include "kernels.h"
+#include "reference.h"
 #include "translate.h"
 #include "utf8.h"
 
 namespace {
 
 using lanyue::detail::Kernel;
+using lanyue::detail::Utf16Tables;
+using lanyue::detail::Utf8Tables;
 
-std::string translate(const lanyue::Utf8Translator &translator, std::string_view text, bool final, Kernel kernel,
+std::string translate(const Utf8Tables &tables, std::string_view text, bool final, const Kernel &kernel,
                       std::size_t &consumed)
 {
     std::string out(lanyue::Utf8Translator::capacityFor(text.size()), '\0');
     std::size_t written = 0;
-    consumed = lanyue::detail::translateUtf8(translator.tables(), reinterpret_cast<const unsigned char *>(text.data()),
+    consumed = lanyue::detail::translateUtf8(tables, reinterpret_cast<const unsigned char *>(text.data()),
                                              text.size(), reinterpret_cast<unsigned char *>(out.data()), written,
                                              final, kernel);
     out.resize(written);
     return out;
 }
 
-std::string translateInChunks(const lanyue::Utf8Translator &translator, std::string_view text,
-                              const std::uint8_t *chunkSizes, Kernel kernel)
+std::string translateInChunks(const Utf8Tables &tables, std::string_view text, const std::uint8_t *chunkSizes,
+                              const Kernel &kernel)
 {
     std::string output, pending;
     std::size_t at = 0;
@@ -44,7 +47,7 @@ std::string translateInChunks(const lanyue::Utf8Translator &translator, std::str
         at = std::min(text.size(), at + chunk);
         const bool final = at == text.size();
         std::size_t consumed;
-        output += translate(translator, pending, final, kernel, consumed);
+        output += translate(tables, pending, final, kernel, consumed);
         if (final && consumed != pending.size())
             std::abort();
         if (pending.size() - consumed > 3)
@@ -55,7 +58,8 @@ std::string translateInChunks(const lanyue::Utf8Translator &translator, std::str
     }
 }
 
-// The reference: ICU decodes, lower-cases and encodes; ill-formed bytes pass.
+// The reference: ICU decodes and encodes, lower-casing as reference.h says;
+// ill-formed bytes pass.
 // Also gives the text as UTF-16 when it is well-formed.
 std::string reference(std::string_view text, std::string_view table, std::u16string &utf16, bool &wellFormed)
 {
@@ -76,7 +80,7 @@ std::string reference(std::string_view text, std::string_view table, std::u16str
         std::int32_t unitCount = 0;
         U16_APPEND_UNSAFE(units, unitCount, c);
         utf16.append(units, unitCount);
-        c = u_tolower(c);
+        c = referenceLowercase(c);
         if (c >= 'a' && c <= 'z')
             c = table[c - 'a'];
         std::uint8_t encoded[4];
@@ -91,26 +95,28 @@ std::string reference(std::string_view text, std::string_view table, std::u16str
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const lanyue::Translator mt(lanyue::tblMT), tm(lanyue::tblTM);
-    static const lanyue::Utf8Translator mt8(mt), tm8(tm);
+    static const Utf16Tables mt(lanyue::tblMT), tm(lanyue::tblTM);
+    static const Utf8Tables mt8(mt), tm8(tm);
     if (size < 5)
         return 0;
     const bool demonToHeaven = data[0] & 1;
     const std::string_view text(reinterpret_cast<const char *>(data + 5), size - 5);
-    const lanyue::Utf8Translator &translator = demonToHeaven ? mt8 : tm8;
+    const Utf8Tables &tables = demonToHeaven ? mt8 : tm8;
 
     std::u16string utf16;
     bool wellFormed;
     const std::string expected = reference(text, demonToHeaven ? lanyue::tblMT : lanyue::tblTM, utf16, wellFormed);
-    for (const Kernel kernel : {Kernel::Portable, lanyue::detail::bestKernel()}) {
+    for (const Kernel *kernel : {&lanyue::detail::portableKernel, &lanyue::detail::bestKernel()}) {
         std::size_t consumed;
-        if (translate(translator, text, true, kernel, consumed) != expected || consumed != text.size())
+        if (translate(tables, text, true, *kernel, consumed) != expected || consumed != text.size())
             std::abort();
-        if (translateInChunks(translator, text, data + 1, kernel) != expected)
+        if (translateInChunks(tables, text, data + 1, *kernel) != expected)
             std::abort();
     }
     if (wellFormed) {
-        std::u16string translated = (demonToHeaven ? mt : tm).translated(utf16);
+        std::u16string translated = utf16;
+        lanyue::detail::translateUtf16(demonToHeaven ? mt : tm, translated.data(), translated.size(),
+                                       lanyue::detail::portableKernel);
         std::string asUtf8;
         for (std::int32_t i = 0; i < std::int32_t(translated.size());) {
             UChar32 c;
