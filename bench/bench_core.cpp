@@ -49,8 +49,8 @@ std::u16string toUtf16(const std::string &text)
             wellFormed = (next & 0xC0) == 0x80;
             c = (c << 6) | (next & 0x3F);
         }
-        if (!wellFormed || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF || (length == 3 && c < 0x800) ||
-            (length == 4 && c < 0x10000)) {
+        if (!wellFormed || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF || (length == 3 && c < 0x800)
+            || (length == 4 && c < 0x10000)) {
             utf16 += u'\uFFFD';
             ++i;
             continue;

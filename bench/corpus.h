@@ -22,8 +22,8 @@ inline const char *corpusName(Corpus corpus)
 // UTF-8 text of about `bytes` bytes; `chineseShare` of the bytes are Chinese.
 inline std::string makeCorpus(std::size_t bytes, double chineseShare)
 {
-    static const char *const words[] = {"The", "heaven", "race", "and", "the", "demon", "Race", "met",
-                                        "at", "LiaoChuan,", "where", "rivers", "turn", "West.", "Zhi", "di"};
+    static const char *const words[] = {"The", "heaven",     "race",  "and",    "the",  "demon", "Race", "met",
+                                        "at",  "LiaoChuan,", "where", "rivers", "turn", "West.", "Zhi",  "di"};
     static const char *const chinese[] = {"天族", "魔族", "澜岳", "蓼川", "翻译", "河流", "西南", "之地"};
     std::string text;
     text.reserve(bytes + 16);

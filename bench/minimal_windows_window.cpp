@@ -25,8 +25,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     frame.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
     frame.lpszClassName = L"minimal";
     RegisterClassW(&frame);
-    HWND hwnd = CreateWindowExW(0, L"minimal", L"minimal", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 518,
-                                365, nullptr, nullptr, instance, nullptr);
+    HWND hwnd = CreateWindowExW(0, L"minimal", L"minimal", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 518, 365,
+                                nullptr, nullptr, instance, nullptr);
     ShowWindow(hwnd, show);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     pollfd display{xcb_get_file_descriptor(connection), POLLIN, 0};
     while (painted < 0 && poll(&display, 1, 20'000) > 0) {
         while (std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event{xcb_poll_for_event(connection),
-                                                                               &std::free}) {
+                                                                                &std::free}) {
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_MAP_NOTIFY && mapped < 0)
                 mapped = millisecondsSince(start);

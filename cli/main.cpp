@@ -307,8 +307,7 @@ enum class FileResult { Done, Failed, OutputFailed };
 
 // Translates one file, or standard input for "-", to standard output.
 FileResult translateFile(const lanyue::Utf8Translator &translator, const std::string &name,
-                         const std::optional<FileIdentity> &output, std::span<char> inBuffer,
-                         std::span<char> outBuffer)
+                         const std::optional<FileIdentity> &output, std::span<char> inBuffer, std::span<char> outBuffer)
 {
     const bool standardInput = name == "-";
     const std::string shownName = standardInput ? "标准输入" : quoted(name);

@@ -59,11 +59,10 @@ void giveBackFreedMemory()
 struct Around
 {
     Around(const QString &text, qsizetype position)
-        : start(startOfCodePoint(text, std::max<qsizetype>(0, position - stopWindow)))
-        , end(endOfCodePoint(text, std::min(text.size(), position + stopWindow)))
-        , part(text.mid(start, end - start))
-    {
-    }
+        : start(startOfCodePoint(text, std::max<qsizetype>(0, position - stopWindow))),
+          end(endOfCodePoint(text, std::min(text.size(), position + stopWindow))),
+          part(text.mid(start, end - start))
+    {}
     qsizetype start, end;
     QString part;
 };
@@ -96,9 +95,18 @@ public:
                      &error);
         m_valid = U_SUCCESS(error);
     }
-    explicit operator bool() const { return m_valid; }
-    qsizetype following(qsizetype position) const { return found(ubrk_following(iterator(), offset(position))); }
-    qsizetype preceding(qsizetype position) const { return found(ubrk_preceding(iterator(), offset(position))); }
+    explicit operator bool() const
+    {
+        return m_valid;
+    }
+    qsizetype following(qsizetype position) const
+    {
+        return found(ubrk_following(iterator(), offset(position)));
+    }
+    qsizetype preceding(qsizetype position) const
+    {
+        return found(ubrk_preceding(iterator(), offset(position)));
+    }
     qsizetype startAt(qsizetype position) const
     {
         return ubrk_isBoundary(iterator(), offset(position)) ? position : preceding(position);
@@ -117,8 +125,14 @@ private:
             ubrk_close);
         return words.get();
     }
-    int32_t offset(qsizetype position) const { return int32_t(position - m_around.start); }
-    qsizetype found(int32_t boundary) const { return boundary == UBRK_DONE ? -1 : m_around.start + boundary; }
+    int32_t offset(qsizetype position) const
+    {
+        return int32_t(position - m_around.start);
+    }
+    qsizetype found(int32_t boundary) const
+    {
+        return boundary == UBRK_DONE ? -1 : m_around.start + boundary;
+    }
 
     Around m_around;
     bool m_valid = false;
@@ -204,8 +218,8 @@ qsizetype EditableLine::nextWord(qsizetype from) const
             if (const qsizetype next = words.following(from); next > from)
                 return next;
     const Around around(m_text, from);
-    const qsizetype next
-        = around.start + QTextLayout(around.part).nextCursorPosition(int(from - around.start), QTextLayout::SkipWords);
+    const qsizetype next =
+        around.start + QTextLayout(around.part).nextCursorPosition(int(from - around.start), QTextLayout::SkipWords);
     // A word longer than what is read ends there, maybe between a letter and
     // its accents: the move then stops before that letter.
     if (next == around.end && around.end < m_text.size()) {
@@ -225,8 +239,7 @@ qsizetype EditableLine::previousWord(qsizetype from) const
             if (const qsizetype previous = words.preceding(from); previous >= 0 && previous < from)
                 return previous;
     const Around around(m_text, from);
-    const qsizetype previous
-        = around.start
+    const qsizetype previous = around.start
         + QTextLayout(around.part).previousCursorPosition(int(from - around.start), QTextLayout::SkipWords);
     // Likewise back: a cut letter's accents go with it.
     if (previous == around.start && around.start > 0) {
@@ -253,8 +266,8 @@ std::pair<qsizetype, qsizetype> EditableLine::wordAt(qsizetype position) const
     const Around around(m_text, position);
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, around.part);
     words.setPosition(position - around.start);
-    const qsizetype start
-        = words.isAtBoundary() ? position - around.start : std::max<qsizetype>(0, words.toPreviousBoundary());
+    const qsizetype start =
+        words.isAtBoundary() ? position - around.start : std::max<qsizetype>(0, words.toPreviousBoundary());
     words.setPosition(start);
     const qsizetype end = words.toNextBoundary();
     return {around.start + start, end < 0 ? around.end : around.start + end};

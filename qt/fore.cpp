@@ -50,13 +50,19 @@ namespace {
 class CopiedText : public QMimeData
 {
 public:
-    explicit CopiedText(const QString &text) { setText(text); }
+    explicit CopiedText(const QString &text)
+    {
+        setText(text);
+    }
 
     bool hasFormat(const QString &format) const override
     {
         return format == utf8Text || QMimeData::hasFormat(format);
     }
-    QStringList formats() const override { return QMimeData::formats() << utf8Text; }
+    QStringList formats() const override
+    {
+        return QMimeData::formats() << utf8Text;
+    }
 
 protected:
     QVariant retrieveData(const QString &format, QMetaType type) const override
@@ -95,9 +101,8 @@ fore::fore(ClipboardWriter putOnClipboard)
     // Qt's own words (the text boxes' menu, the message box's button) in the
     // window's language, whatever the user's locale.
     static QTranslator qtStrings;
-    static const bool qtStringsInstalled =
-        qtStrings.load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s,
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+    static const bool qtStringsInstalled = qtStrings.load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s,
+                                                          u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))
         && QCoreApplication::installTranslator(&qtStrings);
     Q_UNUSED(qtStringsInstalled);
     // "宋体" is the platform's Chinese serif face on Windows; elsewhere the

@@ -115,8 +115,7 @@ QMenu *TextBox::createStandardContextMenu()
     addEntry("Delete", QKeySequence::UnknownKey, selected, [this] { m_line.replaceSelection(QString()); });
     menu->addSeparator();
     addEntry("Select All", QKeySequence::SelectAll,
-             !text().isEmpty() && selectionEnd() - selectionStart() < text().size(),
-             &TextBox::selectAll);
+             !text().isEmpty() && selectionEnd() - selectionStart() < text().size(), &TextBox::selectAll);
     return menu;
 }
 
@@ -291,7 +290,7 @@ void TextBox::mouseMoveEvent(QMouseEvent *event)
     // beyond the side the shown part starts at, on beyond the other.
     const QRect area = textArea();
     const int x = event->position().toPoint().x();
-    const bool beyondLeft = x < area.left(), beyondRight = x > area.right();
+    const bool beyondLeft = x<area.left(), beyondRight = x> area.right();
     if (beyondLeft || beyondRight) {
         const bool backwards = beyondLeft != m_line.isRightToLeft();
         const int otherEdge = beyondLeft ? area.right() : area.left();
@@ -581,8 +580,7 @@ QRect TextBox::characterRect(qsizetype position) const
     const qreal left = line.cursorToX(from);
     const qreal right = line.cursorToX(m_layout.nextCursorPosition(from));
     const QRect area = textArea();
-    return QRect(area.left() + qRound(std::min(left, right)), area.top(), qRound(std::abs(right - left)),
-                 area.height())
+    return QRect(area.left() + qRound(std::min(left, right)), area.top(), qRound(std::abs(right - left)), area.height())
         .intersected(area);
 }
 

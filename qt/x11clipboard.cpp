@@ -13,8 +13,9 @@ RefuseUnofferedForms::RefuseUnofferedForms(xcb_connection_t *connection)
 {
     // What Qt's X11 clipboard lists for a plain text, the name the program
     // adds, and the targets of the selection protocol itself.
-    static constexpr const char *names[] = {"text/plain", "text/plain;charset=utf-8", "UTF8_STRING", "STRING",
-                                            "TEXT", "TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS"};
+    static constexpr const char *names[] = {
+        "text/plain",  "text/plain;charset=utf-8", "UTF8_STRING", "STRING", "TEXT", "TARGETS", "MULTIPLE", "TIMESTAMP",
+        "SAVE_TARGETS"};
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const char *name : names)
         cookies.push_back(xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name));

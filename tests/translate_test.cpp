@@ -115,7 +115,8 @@ Reference readReference(std::string_view table)
     for (std::string line; std::getline(data, line);) {
         const auto semicolon = line.find(';');
         REQUIRE_MESSAGE(semicolon != std::string::npos, "malformed line: " << line);
-        lower[std::stoul(line.substr(0, semicolon), nullptr, 16)] = char32_t(std::stoul(line.substr(semicolon + 1), nullptr, 16));
+        lower[std::stoul(line.substr(0, semicolon), nullptr, 16)] =
+            char32_t(std::stoul(line.substr(semicolon + 1), nullptr, 16));
         ++mappings;
     }
     REQUIRE(mappings > 1000);
@@ -146,7 +147,8 @@ TEST_CASE("the kernel in use is the best one unless LANYUE_PORTABLE asks for the
 {
     const char *portable = std::getenv("LANYUE_PORTABLE");
     const bool forced = portable && *portable && std::string_view(portable) != "0";
-    CHECK(&lanyue::detail::activeKernel() == (forced ? &lanyue::detail::portableKernel : &lanyue::detail::bestKernel()));
+    CHECK(&lanyue::detail::activeKernel()
+          == (forced ? &lanyue::detail::portableKernel : &lanyue::detail::bestKernel()));
 }
 
 TEST_CASE("each table follows the rule it was made by")
@@ -185,8 +187,8 @@ TEST_CASE("the shared cases, as UTF-16 and as UTF-8 split at every byte")
 {
     for (const TranslationCase &row : translationCases) {
         CAPTURE(row.name);
-        for (const auto &[table, expected] : {std::pair{&demonToHeaven(), row.demonToHeaven},
-                                              std::pair{&heavenToDemon(), row.heavenToDemon}}) {
+        for (const auto &[table, expected] :
+             {std::pair{&demonToHeaven(), row.demonToHeaven}, std::pair{&heavenToDemon(), row.heavenToDemon}}) {
             CHECK(table->translated(row.text) == expected);
             const std::string input = toUtf8(row.text), output = toUtf8(expected);
             CHECK(translateInChunks(*table, input, std::max<std::size_t>(input.size(), 1)) == output);
@@ -203,8 +205,16 @@ TEST_CASE("lone surrogates pass unchanged")
         const char *name;
         std::u16string_view text, demonToHeaven;
     } rows[] = {
-        {"lone high surrogate", u"A\xD801" u"B", u"v\xD801" u"s"},
-        {"lone low surrogate", u"\xDC00" u"A", u"\xDC00" u"v"},
+        {"lone high surrogate",
+         u"A\xD801"
+         u"B",
+         u"v\xD801"
+         u"s"},
+        {"lone low surrogate",
+         u"\xDC00"
+         u"A",
+         u"\xDC00"
+         u"v"},
         {"high surrogate at the end", u"A\xD801", u"v\xD801"},
         {"pair in the wrong order", u"\xDC00\xD801", u"\xDC00\xD801"},
     };
@@ -259,7 +269,8 @@ TEST_CASE("a character among other text, at every offset")
         CAPTURE(row.name);
         for (std::size_t offset = 0; offset < 64; ++offset) {
             CAPTURE(offset);
-            const std::u16string text = repeated(row.around, offset) + std::u16string(row.text) + repeated(row.around, 60);
+            const std::u16string text =
+                repeated(row.around, offset) + std::u16string(row.text) + repeated(row.around, 60);
             const std::u16string expected =
                 repeated(row.aroundMT, offset) + std::u16string(row.mt) + repeated(row.aroundMT, 60);
             CHECK(demonToHeaven().translated(text) == expected);
@@ -303,10 +314,22 @@ TEST_CASE("UTF-8: ill-formed bytes pass unchanged, whole and split at every byte
         std::string_view input, demonToHeaven;
     } rows[] = {
         {"NUL byte", {"A\0B", 3}, {"v\0s", 3}},
-        {"stray continuation bytes", "\x80\xBF" "A", "\x80\xBF" "v"},
+        {"stray continuation bytes",
+         "\x80\xBF"
+         "A",
+         "\x80\xBF"
+         "v"},
         {"cut-off sequence at the end", "A\xC3", "v\xC3"},
-        {"cut-off sequence before a letter", "\xC3" "A", "\xC3" "v"},
-        {"cut-off 3-byte sequence before a letter", "\xE2\x84" "A", "\xE2\x84" "v"},
+        {"cut-off sequence before a letter",
+         "\xC3"
+         "A",
+         "\xC3"
+         "v"},
+        {"cut-off 3-byte sequence before a letter",
+         "\xE2\x84"
+         "A",
+         "\xE2\x84"
+         "v"},
         // An overlong form must never be decoded into the letter it spells.
         {"overlong 2-byte A", "\xC1\x81", "\xC1\x81"},
         {"overlong 3-byte A", "\xE0\x81\x81", "\xE0\x81\x81"},
@@ -344,11 +367,26 @@ TEST_CASE("UTF-8: a long text in chunks of any size")
         std::string_view bytes;
         bool wellFormed;
     } pieces[] = {
-        {"abcdefghijklmnopqrstuvwxyz", true}, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", true}, {" 123,.!", true},
-        {"天族魔族", true}, {"\xC8\xBA", true}, {"\xE2\xB1\xAF", true}, {"\xC3\x89", true},
-        {"\xE2\x84\xAA", true}, {"\xC4\xB0", true}, {"\xF0\x90\x90\x80", true}, {"\xEF\xBC\xA1", true},
-        {"\xF0\x9F\x98\x80", true}, {"\xCE\xA3", true}, {"，。", true}, {"\xC1\x81", false}, {"\x80", false},
-        {"\xEF\xBC", false}, {"\xED\xA0\x80", false}, {"\xE0\x81\x81", false}, {"\xF4\x90\x80\x80", false},
+        {"abcdefghijklmnopqrstuvwxyz", true},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", true},
+        {" 123,.!", true},
+        {"天族魔族", true},
+        {"\xC8\xBA", true},
+        {"\xE2\xB1\xAF", true},
+        {"\xC3\x89", true},
+        {"\xE2\x84\xAA", true},
+        {"\xC4\xB0", true},
+        {"\xF0\x90\x90\x80", true},
+        {"\xEF\xBC\xA1", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xCE\xA3", true},
+        {"，。", true},
+        {"\xC1\x81", false},
+        {"\x80", false},
+        {"\xEF\xBC", false},
+        {"\xED\xA0\x80", false},
+        {"\xE0\x81\x81", false},
+        {"\xF4\x90\x80\x80", false},
     };
     // What each piece becomes, through the UTF-16 path where it is well-formed.
     const auto expectedOf = [](std::string_view bytes, bool wellFormed) {

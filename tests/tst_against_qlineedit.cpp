@@ -54,22 +54,24 @@ struct Outcome
 };
 
 // The same questions asked of either box.
-template <typename Box>
-struct Ask;
-template <>
-struct Ask<QLineEdit>
+template <typename Box> struct Ask;
+template <> struct Ask<QLineEdit>
 {
-    static int selectionStart(const QLineEdit &box) { return box.hasSelectedText() ? box.selectionStart() : box.cursorPosition(); }
+    static int selectionStart(const QLineEdit &box)
+    {
+        return box.hasSelectedText() ? box.selectionStart() : box.cursorPosition();
+    }
 };
-template <>
-struct Ask<lanyue::TextBox>
+template <> struct Ask<lanyue::TextBox>
 {
-    static int selectionStart(const lanyue::TextBox &box) { return int(box.selectionStart()); }
+    static int selectionStart(const lanyue::TextBox &box)
+    {
+        return int(box.selectionStart());
+    }
 };
 
 // A window with a button before the box, for the focus to come from.
-template <typename Box>
-class Stage
+template <typename Box> class Stage
 {
 public:
     Stage()
@@ -187,7 +189,8 @@ private:
             : m_boundaries[position];
         using E = QEvent;
         constexpr auto left = Qt::LeftButton;
-        const std::pair<E::Type, Qt::MouseButton> press{E::MouseButtonPress, left}, release{E::MouseButtonRelease, left};
+        const std::pair<E::Type, Qt::MouseButton> press{E::MouseButtonPress, left},
+            release{E::MouseButtonRelease, left};
         if (verb == u"click"_s)
             return Mouse{{press, release}, {m_boundaries[position], y}, {}};
         if (verb == u"shift-click"_s)
@@ -206,7 +209,8 @@ private:
             return Mouse{{release}, {m_boundaries[position], y}, {}};
         if (verb == u"middle"_s)
             return Mouse{{{E::MouseButtonPress, Qt::MiddleButton}, {E::MouseButtonRelease, Qt::MiddleButton}},
-                         {m_boundaries[position], y}, {}};
+                         {m_boundaries[position], y},
+                         {}};
         return std::nullopt;
     }
 
@@ -222,8 +226,7 @@ private:
         QWindow *window = m_window.windowHandle();
         const QPoint local = m_box->mapTo(&m_window, inBox);
         qt_handleMouseEvent(window, local, window->mapToGlobal(local), m_buttons,
-                                          type == QEvent::MouseMove ? Qt::NoButton : button, type, modifiers,
-                                          int(eventTime));
+                            type == QEvent::MouseMove ? Qt::NoButton : button, type, modifiers, int(eventTime));
         qApp->processEvents();
     }
 
@@ -247,7 +250,8 @@ void TestAgainstQLineEdit::sameAsQLineEdit_data()
     QTest::newRow("Home, Right, type") << u"abc def"_s << u"Home|Right|'x'"_s << none;
     QTest::newRow("End after Home") << u"abc def"_s << u"Home|End|'x'"_s << none;
     QTest::newRow("Shift+Left twice") << u"abc def"_s << u"Shift+Left|Shift+Left"_s << none;
-    QTest::newRow("Right ends a selection at its end") << u"abc def"_s << u"Home|Shift+Right|Shift+Right|Right"_s << none;
+    QTest::newRow("Right ends a selection at its end")
+        << u"abc def"_s << u"Home|Shift+Right|Shift+Right|Right"_s << none;
     QTest::newRow("Left ends a selection at its start") << u"abc def"_s << u"Shift+Left|Shift+Left|Left"_s << none;
     QTest::newRow("Shift+Home") << u"abc def"_s << u"Left|Shift+Home"_s << none;
     QTest::newRow("Ctrl+A") << u"abc def"_s << u"Home|Ctrl+A"_s << none;
@@ -260,10 +264,10 @@ void TestAgainstQLineEdit::sameAsQLineEdit_data()
     QTest::newRow("Ctrl+Right over punctuation") << u"one, two."_s << u"Home|Ctrl+Right|Ctrl+Right|'x'"_s << none;
     QTest::newRow("Ctrl+Backspace") << u"one two"_s << u"Ctrl+Backspace"_s << none;
     QTest::newRow("Ctrl+Delete") << u"one two"_s << u"Home|Ctrl+Delete"_s << none;
-    QTest::newRow("Ctrl+Backspace with a selection") << u"one two"_s << u"Left|Shift+Left|Ctrl+Backspace"_s
-                                                     << u"word keys with a selection"_s;
-    QTest::newRow("Ctrl+Delete with a selection") << u"one two"_s << u"Home|Shift+Right|Ctrl+Delete"_s
-                                                  << u"word keys with a selection"_s;
+    QTest::newRow("Ctrl+Backspace with a selection")
+        << u"one two"_s << u"Left|Shift+Left|Ctrl+Backspace"_s << u"word keys with a selection"_s;
+    QTest::newRow("Ctrl+Delete with a selection")
+        << u"one two"_s << u"Home|Shift+Right|Ctrl+Delete"_s << u"word keys with a selection"_s;
     // Deleting.
     QTest::newRow("Backspace") << u"abc"_s << u"Backspace|Backspace"_s << none;
     QTest::newRow("Delete") << u"abc"_s << u"Home|Delete"_s << none;
@@ -280,11 +284,11 @@ void TestAgainstQLineEdit::sameAsQLineEdit_data()
     QTest::newRow("undo Backspaces, then type") << u"abcd"_s << u"Backspace|Backspace|Backspace|Ctrl+Z|'x'"_s << none;
     QTest::newRow("undo Delete, then type") << u"abcd"_s << u"Home|Right|Delete|Ctrl+Z|'x'"_s << none;
     QTest::newRow("undo typing over a selection") << u"abcd"_s << u"Ctrl+A|'xyz'|Ctrl+Z"_s << none;
-    QTest::newRow("undo typing over a selection, then redo") << u"abcd"_s << u"Ctrl+A|'xyz'|Ctrl+Z|Ctrl+Shift+Z"_s
-                                                             << none;
+    QTest::newRow("undo typing over a selection, then redo")
+        << u"abcd"_s << u"Ctrl+A|'xyz'|Ctrl+Z|Ctrl+Shift+Z"_s << none;
     QTest::newRow("undo a paste") << u"ab"_s << u"clipboard XY|Ctrl+V|Ctrl+Z"_s << none;
-    QTest::newRow("undo a paste over a selection") << u"abcd"_s << u"clipboard XY|Shift+Left|Shift+Left|Ctrl+V|Ctrl+Z"_s
-                                                   << none;
+    QTest::newRow("undo a paste over a selection")
+        << u"abcd"_s << u"clipboard XY|Shift+Left|Shift+Left|Ctrl+V|Ctrl+Z"_s << none;
     QTest::newRow("undo a cut") << u"abcd"_s << u"Shift+Left|Ctrl+X|Ctrl+Z"_s << none;
     QTest::newRow("undo typing and deleting, twice") << u"ab"_s << u"'cd'|Backspace|Ctrl+Z|Ctrl+Z"_s << none;
     QTest::newRow("redo deleting") << u"abcd"_s << u"Backspace|Backspace|Ctrl+Z|Ctrl+Shift+Z"_s << none;
@@ -321,12 +325,12 @@ void TestAgainstQLineEdit::sameAsQLineEdit_data()
     // A click soon after a double click, elsewhere, selected the whole line.
     QTest::newRow("double click, then a click elsewhere") << u"one two three"_s << u"dclick 1|click 10|'x'"_s << none;
     QTest::newRow("double click, then a click later") << u"one two three"_s << u"dclick 5|wait|click 5|'x'"_s << none;
-    QTest::newRow("double click then drag right") << u"one two three"_s << u"dclick-hold 1|move 6|move 10|release 10"_s
-                                                  << u"drag after a double click"_s;
-    QTest::newRow("double click then drag left") << u"one two three"_s << u"dclick-hold 10|move 6|release 6"_s
-                                                 << u"drag after a double click"_s;
-    QTest::newRow("double click then drag to a word's end") << u"one two three"_s << u"dclick-hold 1|move 7|release 7"_s
-                                                            << none;
+    QTest::newRow("double click then drag right")
+        << u"one two three"_s << u"dclick-hold 1|move 6|move 10|release 10"_s << u"drag after a double click"_s;
+    QTest::newRow("double click then drag left")
+        << u"one two three"_s << u"dclick-hold 10|move 6|release 6"_s << u"drag after a double click"_s;
+    QTest::newRow("double click then drag to a word's end")
+        << u"one two three"_s << u"dclick-hold 1|move 7|release 7"_s << none;
     QTest::newRow("double click on a contraction") << u"don't go"_s << u"dclick 1"_s << u"double click on a word"_s;
     QTest::newRow("double click on a number") << u"pi 3.14"_s << u"dclick 5"_s << u"double click on a word"_s;
     QTest::newRow("double click on Chinese") << u"更改用户的全名"_s << u"dclick 3"_s << u"Chinese words"_s;
@@ -351,8 +355,8 @@ void TestAgainstQLineEdit::sameAsQLineEdit_data()
     QTest::newRow("menu: Undo") << u"abc"_s << u"'d'|menu Undo"_s << none;
     QTest::newRow("menu: Paste") << u"abc"_s << u"clipboard XY|Home|menu Paste"_s << none;
     // No limit on the length.
-    QTest::newRow("paste of 40,000 characters") << u""_s << u"clipboard "_s + u"x"_s.repeated(40'000) + u"|Ctrl+V"_s
-                                                << u"length"_s;
+    QTest::newRow("paste of 40,000 characters")
+        << u""_s << u"clipboard "_s + u"x"_s.repeated(40'000) + u"|Ctrl+V"_s << u"length"_s;
 }
 
 void TestAgainstQLineEdit::sameAsQLineEdit()
@@ -365,7 +369,8 @@ void TestAgainstQLineEdit::sameAsQLineEdit()
     const Outcome expected = lineEdit.play(text, script);
     const Outcome actual = textBox.play(text, script);
     if (difference.isEmpty())
-        QVERIFY2(actual == expected, qPrintable(u"\n   QLineEdit: %1\n   text box:  %2"_s.arg(expected.toString(), actual.toString())));
+        QVERIFY2(actual == expected,
+                 qPrintable(u"\n   QLineEdit: %1\n   text box:  %2"_s.arg(expected.toString(), actual.toString())));
     else {
         QVERIFY2(actual != expected, qPrintable(u"the same as QLineEdit now: %1"_s.arg(actual.toString())));
         qInfo("%s:\n   QLineEdit: %s\n   text box:  %s", qPrintable(difference), qPrintable(expected.toString()),

@@ -74,7 +74,8 @@ void TestEditableLine::editing_data()
         << u"xe\u0301"_s << 3 << u"Left|'_'"_s << u"x_e\u0301"_s << 2 << QString();
     QTest::newRow("Backspace takes the accent, not the letter")
         << u"e\u0301"_s << 2 << u"Backspace"_s << u"e"_s << 1 << QString();
-    QTest::newRow("Backspace takes a whole surrogate pair") << u"a😀"_s << 3 << u"Backspace"_s << u"a"_s << 1 << QString();
+    QTest::newRow("Backspace takes a whole surrogate pair")
+        << u"a😀"_s << 3 << u"Backspace"_s << u"a"_s << 1 << QString();
     QTest::newRow("Delete takes a letter with its accent")
         << u"e\u0301x"_s << 0 << u"Delete"_s << u"x"_s << 0 << QString();
     QTest::newRow("Backspace at the start does nothing") << u"ab"_s << 0 << u"Backspace"_s << u"ab"_s << 0 << QString();
@@ -83,12 +84,12 @@ void TestEditableLine::editing_data()
                                          << u"bc"_s;
     QTest::newRow("Shift+Home selects back to the start")
         << u"abcdef"_s << 4 << u"Shift+Home"_s << u"abcdef"_s << 0 << u"abcd"_s;
-    QTest::newRow("Right ends a selection at its end") << u"abcdef"_s << 1 << u"Shift+End|Home|Shift+Right|Right|'_'"_s
-                                                       << u"a_bcdef"_s << 2 << QString();
-    QTest::newRow("Ctrl+Right goes to the next word") << u"one two"_s << 0 << u"Ctrl+Right|'_'"_s << u"one _two"_s << 5
-                                                      << QString();
-    QTest::newRow("Ctrl+Left goes back a word") << u"one two"_s << 7 << u"Ctrl+Left|'_'"_s << u"one _two"_s << 5
-                                                << QString();
+    QTest::newRow("Right ends a selection at its end")
+        << u"abcdef"_s << 1 << u"Shift+End|Home|Shift+Right|Right|'_'"_s << u"a_bcdef"_s << 2 << QString();
+    QTest::newRow("Ctrl+Right goes to the next word")
+        << u"one two"_s << 0 << u"Ctrl+Right|'_'"_s << u"one _two"_s << 5 << QString();
+    QTest::newRow("Ctrl+Left goes back a word")
+        << u"one two"_s << 7 << u"Ctrl+Left|'_'"_s << u"one _two"_s << 5 << QString();
     // The caret's next stop is looked for in the text around it; a word
     // longer than that ends the move inside it, between letters, never between
     // a letter and its accent.
@@ -98,18 +99,18 @@ void TestEditableLine::editing_data()
     QTest::newRow("Ctrl+Left in a very long word with accents")
         << u"e\u0301"_s.repeated(200) + u"x"_s << 401 << u"Ctrl+Left|'_'"_s
         << u"e\u0301"_s.repeated(73) + u"_"_s + u"e\u0301"_s.repeated(127) + u"x"_s << 147 << QString();
-    QTest::newRow("Ctrl+Right over a Chinese word") << u"更改用户的全名"_s << 0 << u"Ctrl+Right|Ctrl+Right|'_'"_s
-                                                    << u"更改用户_的全名"_s << 5 << QString();
-    QTest::newRow("Ctrl+Left over a Chinese word") << u"更改用户的全名"_s << 4 << u"Ctrl+Left|'_'"_s
-                                                   << u"更改_用户的全名"_s << 3 << QString();
-    QTest::newRow("Ctrl+Backspace deletes a Chinese word") << u"显示帮助信息"_s << 6 << u"Ctrl+Backspace"_s
-                                                           << u"显示帮助"_s << 4 << QString();
-    QTest::newRow("Ctrl+Right from Latin into Chinese") << u"ab 天族"_s << 0 << u"Ctrl+Right|'_'"_s << u"ab _天族"_s << 4
-                                                        << QString();
+    QTest::newRow("Ctrl+Right over a Chinese word")
+        << u"更改用户的全名"_s << 0 << u"Ctrl+Right|Ctrl+Right|'_'"_s << u"更改用户_的全名"_s << 5 << QString();
+    QTest::newRow("Ctrl+Left over a Chinese word")
+        << u"更改用户的全名"_s << 4 << u"Ctrl+Left|'_'"_s << u"更改_用户的全名"_s << 3 << QString();
+    QTest::newRow("Ctrl+Backspace deletes a Chinese word")
+        << u"显示帮助信息"_s << 6 << u"Ctrl+Backspace"_s << u"显示帮助"_s << 4 << QString();
+    QTest::newRow("Ctrl+Right from Latin into Chinese")
+        << u"ab 天族"_s << 0 << u"Ctrl+Right|'_'"_s << u"ab _天族"_s << 4 << QString();
     QTest::newRow("Ctrl+Backspace deletes the word before")
         << u"one two"_s << 7 << u"Ctrl+Backspace"_s << u"one "_s << 4 << QString();
-    QTest::newRow("Ctrl+Delete deletes the word after") << u"one two"_s << 0 << u"Ctrl+Delete"_s << u"two"_s << 0
-                                                        << QString();
+    QTest::newRow("Ctrl+Delete deletes the word after")
+        << u"one two"_s << 0 << u"Ctrl+Delete"_s << u"two"_s << 0 << QString();
     QTest::newRow("typing is one step to undo") << u"ab"_s << 2 << u"'cde'|Ctrl+Z"_s << u"ab"_s << 2 << QString();
     // Undo left the restored text selected, and what was typed next
     // replaced it.
@@ -117,8 +118,8 @@ void TestEditableLine::editing_data()
         << u"abcd"_s << 4 << u"Backspace|Backspace|Backspace|Ctrl+Z|'x'"_s << u"abcdx"_s << 5 << QString();
     QTest::newRow("undo of Delete leaves the caret before the text")
         << u"abcd"_s << 0 << u"Home|Right|Delete|Ctrl+Z|'x'"_s << u"axbcd"_s << 2 << QString();
-    QTest::newRow("Backspace and Delete are two steps") << u"abcd"_s << 2 << u"Backspace|Delete|Ctrl+Z"_s << u"acd"_s << 1
-                                                        << QString();
+    QTest::newRow("Backspace and Delete are two steps")
+        << u"abcd"_s << 2 << u"Backspace|Delete|Ctrl+Z"_s << u"acd"_s << 1 << QString();
     // Typing over a selection took two steps to undo.
     QTest::newRow("typing over a selection is one step to undo")
         << u"old"_s << 3 << u"Ctrl+A|'xyz'|Ctrl+Z"_s << u"old"_s << 3 << u"old"_s;
@@ -141,25 +142,25 @@ void TestEditableLine::editing_data()
     QTest::newRow("redo after undo") << u"ab"_s << 2 << u"'c'|Ctrl+Z|Ctrl+Shift+Z"_s << u"abc"_s << 3 << QString();
     QTest::newRow("an edit after undo ends redo")
         << u"ab"_s << 2 << u"'c'|Ctrl+Z|'d'|Ctrl+Shift+Z"_s << u"abd"_s << 3 << QString();
-    QTest::newRow("undo goes no further than the text set") << u"ab"_s << 2 << u"Ctrl+Z|Ctrl+Z"_s << u"ab"_s << 2
-                                                            << QString();
+    QTest::newRow("undo goes no further than the text set")
+        << u"ab"_s << 2 << u"Ctrl+Z|Ctrl+Z"_s << u"ab"_s << 2 << QString();
     QTest::newRow("Return changes nothing") << u"ab"_s << 2 << u"Return"_s << u"ab"_s << 2 << QString();
     QTest::newRow("Ctrl with a letter types nothing") << u"ab"_s << 2 << u"Ctrl+Q"_s << u"ab"_s << 2 << QString();
     // A line runs the way its first letter with a direction does, and the
     // arrows move the caret the way they point. Right went forward in the
     // text, leftwards on the screen.
-    QTest::newRow("right to left: Right from the start stays") << u"אבג דהו"_s << 0 << u"Right|Right"_s << u"אבג דהו"_s
-                                                               << 0 << QString();
-    QTest::newRow("right to left: Left goes forward") << u"אבג דהו"_s << 0 << u"Left|Left|'x'"_s << u"אבxג דהו"_s << 3
-                                                      << QString();
+    QTest::newRow("right to left: Right from the start stays")
+        << u"אבג דהו"_s << 0 << u"Right|Right"_s << u"אבג דהו"_s << 0 << QString();
+    QTest::newRow("right to left: Left goes forward")
+        << u"אבג דהו"_s << 0 << u"Left|Left|'x'"_s << u"אבxג דהו"_s << 3 << QString();
     QTest::newRow("right to left: Ctrl+Left goes to the next word")
         << u"عربي نص"_s << 0 << u"Ctrl+Left"_s << u"عربي نص"_s << 5 << QString();
     QTest::newRow("right to left: Shift+Left selects forward")
         << u"אבג"_s << 0 << u"Shift+Left|Shift+Left"_s << u"אבג"_s << 2 << u"אב"_s;
-    QTest::newRow("right to left after digits and spaces") << u"12 אבג"_s << 3 << u"Right|'x'"_s << u"12x אבג"_s << 3
-                                                          << QString();
-    QTest::newRow("left to right with a right-to-left word") << u"ab אב"_s << 3 << u"Right|'x'"_s << u"ab אxב"_s << 5
-                                                             << QString();
+    QTest::newRow("right to left after digits and spaces")
+        << u"12 אבג"_s << 3 << u"Right|'x'"_s << u"12x אבג"_s << 3 << QString();
+    QTest::newRow("left to right with a right-to-left word")
+        << u"ab אב"_s << 3 << u"Right|'x'"_s << u"ab אxב"_s << 5 << QString();
 }
 
 void TestEditableLine::editing()

@@ -72,8 +72,7 @@ private slots:
     void closingEndsTheProgram();
 
 private:
-    template<typename T = QWidget>
-    T *control(const QByteArray &name) const
+    template <typename T = QWidget> T *control(const QByteArray &name) const
     {
         auto *widget = m_window->findChild<T *>(QLatin1StringView(name));
         if (!widget)
@@ -147,8 +146,8 @@ void TestFore::controls_data()
     for (const lanyue::design::Control &row : lanyue::design::controls)
         QTest::newRow(nameOf(row.id).constData())
             << nameOf(row.id) << className(row.kind)
-            << QRect(pixels(row.left), pixels(row.top), pixels(row.width), pixels(row.height))
-            << fromUtf8(row.caption) << row.points;
+            << QRect(pixels(row.left), pixels(row.top), pixels(row.width), pixels(row.height)) << fromUtf8(row.caption)
+            << row.points;
 }
 
 void TestFore::controls()
@@ -204,7 +203,8 @@ void TestFore::backgroundPicture()
         const QImage shown = picture->grab(inner).toImage();
         for (const QPoint at : {QPoint(0, 0), QPoint(250, 180), inner.bottomRight() - inner.topLeft()}) {
             const QColor want = source.pixelColor((at + offset) * scale), got = shown.pixelColor(at * scale);
-            QVERIFY2(qAbs(want.red() - got.red()) + qAbs(want.green() - got.green()) + qAbs(want.blue() - got.blue()) < 24,
+            QVERIFY2(qAbs(want.red() - got.red()) + qAbs(want.green() - got.green()) + qAbs(want.blue() - got.blue())
+                         < 24,
                      qPrintable(u"at %1,%2: %3 instead of %4"_s.arg(at.x()).arg(at.y()).arg(got.name(), want.name())));
         }
     }
@@ -292,7 +292,9 @@ void TestFore::clickTranslates_data()
             continue;
         QVERIFY(button.table == lanyue::tblMT || button.table == lanyue::tblTM);
         for (const TranslationCase &row : translationCases) {
-            const auto text = [](std::u16string_view view) { return QString::fromUtf16(view.data(), qsizetype(view.size())); };
+            const auto text = [](std::u16string_view view) {
+                return QString::fromUtf16(view.data(), qsizetype(view.size()));
+            };
             QTest::addRow("%s, %s", row.name, nameOf(button.id).constData())
                 << text(row.text) << nameOf(button.id)
                 << text(button.table == lanyue::tblMT ? row.demonToHeaven : row.heavenToDemon);

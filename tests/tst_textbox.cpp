@@ -129,7 +129,9 @@ void TestTextBox::caretStaysInSight()
         QVERIFY2(inside.contains(caret), where);
         const qsizetype clicked = m_box->positionAt(caret.center());
         QVERIFY2(clicked == m_box->cursorPosition(),
-                 qPrintable(u"%1: caret at %2, a click there at %3"_s.arg(QLatin1StringView(where)).arg(m_box->cursorPosition()).arg(clicked)));
+                 qPrintable(u"%1: caret at %2, a click there at %3"_s.arg(QLatin1StringView(where))
+                                .arg(m_box->cursorPosition())
+                                .arg(clicked)));
     };
     check("at the end");
     press(m_box.get(), u"Home"_s);
@@ -204,7 +206,8 @@ void TestTextBox::doubleClickSelectsTheWordUnderTheMouse()
     m_box->setText(u"one two three"_s);
     const QRect place = m_box->characterRect(character);
     QVERIFY(!place.isEmpty());
-    QTest::mouseDClick(m_box.get(), Qt::LeftButton, {}, QPoint(place.left() + qRound(place.width() * across), place.center().y()));
+    QTest::mouseDClick(m_box.get(), Qt::LeftButton, {},
+                       QPoint(place.left() + qRound(place.width() * across), place.center().y()));
     QTEST(m_box->selectedText(), "word");
 }
 
@@ -321,8 +324,8 @@ void TestTextBox::compositionIsMarkedAsAsked()
     const QImage unmarked = m_box->grab().toImage();
     QTextCharFormat underline;
     underline.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-    QInputMethodEvent marked(u"田租"_s, {{QInputMethodEvent::TextFormat, 0, 2, QVariant(underline)},
-                                         {QInputMethodEvent::Cursor, 2, 1}});
+    QInputMethodEvent marked(
+        u"田租"_s, {{QInputMethodEvent::TextFormat, 0, 2, QVariant(underline)}, {QInputMethodEvent::Cursor, 2, 1}});
     QCoreApplication::sendEvent(m_box.get(), &marked);
     QVERIFY(m_box->grab().toImage() != unmarked);
 }

@@ -15,8 +15,14 @@
 
 namespace lanyue::detail {
 
-constexpr bool isHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool isLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool isHighSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool isLowSurrogate(char32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // A set of byte values as four tables of 16 bytes, for membership tests of
 // many bytes at once by nibble lookups: the low nibble selects a mask over the
@@ -51,7 +57,10 @@ struct NibbleClasses
         for (std::size_t byte = 0; byte < ofByte.size(); ++byte)
             ofByte[byte] = high[byte >> 4] & low[byte & 15];
     }
-    std::uint8_t of(unsigned char byte) const { return ofByte[byte]; }
+    std::uint8_t of(unsigned char byte) const
+    {
+        return ofByte[byte];
+    }
 };
 
 struct Utf16Tables
@@ -142,8 +151,8 @@ struct Utf8Tables
     bool sequenceChanges(const unsigned char *in, std::size_t size) const;
     // Translates the sequence at in[0] whose lead byte is a changing lead;
     // returns its length, or 0 when it is cut off by the end and not final.
-    std::size_t translateSequence(const unsigned char *in, std::size_t size, unsigned char *out,
-                                  std::size_t &written, bool final) const;
+    std::size_t translateSequence(const unsigned char *in, std::size_t size, unsigned char *out, std::size_t &written,
+                                  bool final) const;
 };
 
 // A set of vector kernels. Each translates a prefix of its input and returns
@@ -171,18 +180,16 @@ const Kernel &activeKernel();
 void translateUtf16(const Utf16Tables &tables, char16_t *text, std::size_t length, const Kernel &kernel);
 // Translates in[0, size) into out with the given kernel, then the portable
 // loop; returns the bytes consumed and sets `written`.
-std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                          unsigned char *out, std::size_t &written, bool final, const Kernel &kernel);
+std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std::size_t size, unsigned char *out,
+                          std::size_t &written, bool final, const Kernel &kernel);
 
 #if LANYUE_AVX2_KERNELS
 std::size_t translateUtf16Avx2(const Utf16Tables &tables, char16_t *text, std::size_t length);
-std::size_t translateUtf8Avx2(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                              unsigned char *out);
+std::size_t translateUtf8Avx2(const Utf8Tables &tables, const unsigned char *in, std::size_t size, unsigned char *out);
 #endif
 #if LANYUE_NEON_KERNELS
 std::size_t translateUtf16Neon(const Utf16Tables &tables, char16_t *text, std::size_t length);
-std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                              unsigned char *out);
+std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in, std::size_t size, unsigned char *out);
 #endif
 
 } // namespace lanyue::detail

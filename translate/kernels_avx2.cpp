@@ -26,12 +26,11 @@ struct ByteSetVectors
     __m256i lowToLowerHalf, lowToUpperHalf, highLowerHalf, highUpperHalf;
 
     LANYUE_TARGET_AVX2 explicit ByteSetVectors(const ByteSet &set)
-        : lowToLowerHalf(broadcast(set.lowToLowerHalf))
-        , lowToUpperHalf(broadcast(set.lowToUpperHalf))
-        , highLowerHalf(broadcast(set.highLowerHalf))
-        , highUpperHalf(broadcast(set.highUpperHalf))
-    {
-    }
+        : lowToLowerHalf(broadcast(set.lowToLowerHalf)),
+          lowToUpperHalf(broadcast(set.lowToUpperHalf)),
+          highLowerHalf(broadcast(set.highLowerHalf)),
+          highUpperHalf(broadcast(set.highUpperHalf))
+    {}
 
     // Bytes of `bytes` in the set become nonzero, the others zero.
     LANYUE_TARGET_AVX2 __m256i contains(__m256i bytes) const
@@ -39,10 +38,10 @@ struct ByteSetVectors
         const __m256i nibble = _mm256_set1_epi8(0x0f);
         const __m256i low = _mm256_and_si256(bytes, nibble);
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
-        const __m256i lower = _mm256_and_si256(_mm256_shuffle_epi8(lowToLowerHalf, low),
-                                               _mm256_shuffle_epi8(highLowerHalf, high));
-        const __m256i upper = _mm256_and_si256(_mm256_shuffle_epi8(lowToUpperHalf, low),
-                                               _mm256_shuffle_epi8(highUpperHalf, high));
+        const __m256i lower =
+            _mm256_and_si256(_mm256_shuffle_epi8(lowToLowerHalf, low), _mm256_shuffle_epi8(highLowerHalf, high));
+        const __m256i upper =
+            _mm256_and_si256(_mm256_shuffle_epi8(lowToUpperHalf, low), _mm256_shuffle_epi8(highUpperHalf, high));
         return _mm256_or_si256(lower, upper);
     }
 };
@@ -80,11 +79,10 @@ struct LetterVectors
 // cased letters are left alone too, so only those blocks are looked at unit
 // by unit. Kept out of line: the main loop needs the registers.
 [[gnu::noinline]] LANYUE_TARGET_AVX2 std::ptrdiff_t firstChanging(const Utf16Tables &tables, const char16_t *text,
-                                                                 std::size_t i)
+                                                                  std::size_t i)
 {
     const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + i));
-    const __m256i ascii =
-        _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(-0x80)), _mm256_setzero_si256());
+    const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(-0x80)), _mm256_setzero_si256());
     const __m256i changingBlock = _mm256_and_si256(
         ByteSetVectors(tables.changingBlocks).contains(_mm256_srli_epi16(units, 8)), _mm256_set1_epi16(0x00ff));
     const __m256i lookAt = _mm256_andnot_si256(ascii, _mm256_cmpgt_epi16(changingBlock, _mm256_setzero_si256()));
@@ -105,12 +103,11 @@ struct QuietTest
     __m256i quietRanges, punctuationFirst, punctuationSpan;
 
     LANYUE_TARGET_AVX2 explicit QuietTest(const Utf16Tables &tables)
-        : quietRanges(_mm256_broadcastsi128_si256(
-              _mm_loadu_si128(reinterpret_cast<const __m128i *>(tables.quietRanges.data()))))
-        , punctuationFirst(_mm256_set1_epi16(std::int16_t(tables.punctuationFirst)))
-        , punctuationSpan(_mm256_set1_epi16(std::int16_t(tables.punctuationLast - tables.punctuationFirst)))
-    {
-    }
+        : quietRanges(
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(tables.quietRanges.data())))),
+          punctuationFirst(_mm256_set1_epi16(std::int16_t(tables.punctuationFirst))),
+          punctuationSpan(_mm256_set1_epi16(std::int16_t(tables.punctuationLast - tables.punctuationFirst)))
+    {}
 
     LANYUE_TARGET_AVX2 __m256i operator()(__m256i units) const
     {
@@ -132,10 +129,9 @@ struct NibbleVectors
     __m256i high, low;
 
     LANYUE_TARGET_AVX2 explicit NibbleVectors(const NibbleClasses &classes)
-        : high(broadcast(classes.high))
-        , low(broadcast(classes.low))
-    {
-    }
+        : high(broadcast(classes.high)),
+          low(broadcast(classes.low))
+    {}
 
     // The classes of the bytes whose high and low nibbles these are.
     LANYUE_TARGET_AVX2 __m256i of(__m256i highNibbles, __m256i lowNibbles) const
@@ -157,10 +153,9 @@ struct PairTable
     __m256i leads0, leads1;
 
     LANYUE_TARGET_AVX2 explicit PairTable(const std::array<std::uint8_t, 33> &table)
-        : leads0(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table.data()))))
-        , leads1(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table.data() + 16))))
-    {
-    }
+        : leads0(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table.data())))),
+          leads1(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table.data() + 16))))
+    {}
 
     // Bit 4 of each lead moved up to bit 7, and the low nibbles.
     LANYUE_TARGET_AVX2 __m256i operator()(__m256i bit4, __m256i lowNibbles) const
@@ -205,8 +200,7 @@ LANYUE_TARGET_AVX2 std::size_t translateUtf16Avx2(const Utf16Tables &tables, cha
         // Text without letters, as most of Chinese text is, is not written back.
         if (!_mm256_testz_si256(change, change)) {
             _mm256_storeu_si256(at, _mm256_add_epi8(first, _mm256_unpacklo_epi8(change, _mm256_setzero_si256())));
-            _mm256_storeu_si256(at + 1,
-                                _mm256_add_epi8(second, _mm256_unpackhi_epi8(change, _mm256_setzero_si256())));
+            _mm256_storeu_si256(at + 1, _mm256_add_epi8(second, _mm256_unpackhi_epi8(change, _mm256_setzero_si256())));
         }
         i += 32;
     }

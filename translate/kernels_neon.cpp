@@ -43,18 +43,18 @@ struct QuietTest
     uint16x8_t punctuationFirst, punctuationSpan;
 
     explicit QuietTest(const Utf16Tables &tables)
-        : quietRanges(vld1q_u8(tables.quietRanges.data()))
-        , punctuationFirst(vdupq_n_u16(tables.punctuationFirst))
-        , punctuationSpan(vdupq_n_u16(std::uint16_t(tables.punctuationLast - tables.punctuationFirst)))
-    {
-    }
+        : quietRanges(vld1q_u8(tables.quietRanges.data())),
+          punctuationFirst(vdupq_n_u16(tables.punctuationFirst)),
+          punctuationSpan(vdupq_n_u16(std::uint16_t(tables.punctuationLast - tables.punctuationFirst)))
+    {}
 
     uint16x8_t operator()(uint16x8_t units) const
     {
         const uint16x8_t ascii = vcltq_u16(units, vdupq_n_u16(0x80));
         const uint16x8_t punctuation = vcleq_u16(vsubq_u16(units, punctuationFirst), punctuationSpan);
         const uint8x8_t range = vmovn_u16(vshrq_n_u16(units, 12));
-        const uint16x8_t inQuietRange = vreinterpretq_u16_s16(vmovl_s8(vreinterpret_s8_u8(vqtbl1_u8(quietRanges, range))));
+        const uint16x8_t inQuietRange =
+            vreinterpretq_u16_s16(vmovl_s8(vreinterpret_s8_u8(vqtbl1_u8(quietRanges, range))));
         return vorrq_u16(vorrq_u16(ascii, punctuation), inQuietRange);
     }
 };
@@ -109,10 +109,9 @@ struct NibbleVectors
     uint8x16_t high, low;
 
     explicit NibbleVectors(const NibbleClasses &classes)
-        : high(vld1q_u8(classes.high.data()))
-        , low(vld1q_u8(classes.low.data()))
-    {
-    }
+        : high(vld1q_u8(classes.high.data())),
+          low(vld1q_u8(classes.low.data()))
+    {}
 
     uint8x16_t of(uint8x16_t bytes) const
     {
@@ -125,8 +124,7 @@ struct NibbleVectors
 // tells): ASCII letters go through the table, all else is copied. Returns
 // where it stopped: at a step that holds such a lead, or fewer than 18 bytes
 // before the end.
-std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                              unsigned char *out)
+std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in, std::size_t size, unsigned char *out)
 {
     const LetterVectors letters(tables.characters.letters);
     const NibbleVectors leads(tables.leads), seconds(tables.seconds), thirds(tables.thirds);
@@ -146,9 +144,9 @@ std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in,
         // Leads of two bytes whose second byte is in the lead's range; a table
         // lookup past the end gives 0, and every other byte is no such lead.
         const uint8x16_t pairLead = vsubq_u8(bytes, vdupq_n_u8(0xc0));
-        const uint8x16_t inRange = vandq_u8(vcltq_u8(pairLead, vdupq_n_u8(32)),
-                                            vcleq_u8(vsubq_u8(second, vqtbl2q_u8(pairFirst, pairLead)),
-                                                     vqtbl2q_u8(pairSpan, pairLead)));
+        const uint8x16_t inRange =
+            vandq_u8(vcltq_u8(pairLead, vdupq_n_u8(32)),
+                     vcleq_u8(vsubq_u8(second, vqtbl2q_u8(pairFirst, pairLead)), vqtbl2q_u8(pairSpan, pairLead)));
         if (vmaxvq_u8(vorrq_u8(inRange, shared)))
             break;
     }

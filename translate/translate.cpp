@@ -123,8 +123,7 @@ void translateUtf16(const Utf16Tables &tables, char16_t *text, std::size_t lengt
 
 Translator::Translator(std::string_view table)
     : m_tables(std::make_unique<detail::Utf16Tables>(table))
-{
-}
+{}
 
 Translator::Translator(Translator &&) noexcept = default;
 Translator &Translator::operator=(Translator &&) noexcept = default;

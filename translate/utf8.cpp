@@ -12,7 +12,10 @@ namespace detail {
 
 namespace {
 
-bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool continuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
 
 // Length of the well-formed sequence at in[0] (Unicode's table of well-formed
 // byte sequences), 0 if it is ill-formed, or -1 if it is well-formed as far as
@@ -26,12 +29,16 @@ int sequenceLength(const unsigned char *in, std::size_t size)
         length = 2;
     else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        if (lead == 0xE0) low = 0xA0;      // overlong below
-        else if (lead == 0xED) high = 0x9F; // surrogates above
+        if (lead == 0xE0)
+            low = 0xA0; // overlong below
+        else if (lead == 0xED)
+            high = 0x9F; // surrogates above
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        if (lead == 0xF0) low = 0x90;       // overlong below
-        else if (lead == 0xF4) high = 0x8F; // beyond U+10FFFF above
+        if (lead == 0xF0)
+            low = 0x90; // overlong below
+        else if (lead == 0xF4)
+            high = 0x8F; // beyond U+10FFFF above
     } else
         return 0;
 
@@ -141,7 +148,7 @@ Utf8Tables::Utf8Tables(const Utf16Tables &characters)
         pairSpan[lead] = pairLast[lead] ? std::uint8_t(pairLast[lead] - pairFirst[lead]) : 0;
     for (unsigned byte = 0; byte < byteImage.size(); ++byte)
         byteImage[byte] = byte < 0x80 ? std::uint16_t(characters.translate(byte))
-                          : std::uint16_t(changingLead[byte] ? changingByte | byte : byte);
+                                      : std::uint16_t(changingLead[byte] ? changingByte | byte : byte);
 }
 
 bool Utf8Tables::sequenceChanges(const unsigned char *in, std::size_t size) const
@@ -167,8 +174,8 @@ std::size_t Utf8Tables::translateSequence(const unsigned char *in, std::size_t s
     return std::size_t(length);
 }
 
-std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                          unsigned char *out, std::size_t &written, bool final, const Kernel &kernel)
+std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std::size_t size, unsigned char *out,
+                          std::size_t &written, bool final, const Kernel &kernel)
 {
     // Counted apart from `written`, which the compiler would otherwise reread
     // after every byte stored through `out`, since the two may alias.
@@ -219,8 +226,7 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
 
 Utf8Translator::Utf8Translator(const Translator &translator)
     : m_tables(std::make_unique<detail::Utf8Tables>(*translator.m_tables))
-{
-}
+{}
 
 Utf8Translator::Utf8Translator(Utf8Translator &&) noexcept = default;
 Utf8Translator &Utf8Translator::operator=(Utf8Translator &&) noexcept = default;

@@ -1,7 +1,9 @@
 // The program's only window, fore, on the Windows API: built from the design
 // every front end reads, translating through the portable core.
 
+// First: the other Windows headers need its definitions.
 #include <windows.h>
+
 #include <commctrl.h>
 #include <olectl.h>
 #include <shlwapi.h>
@@ -63,7 +65,9 @@ std::wstring textOf(HWND box)
 class Fonts
 {
 public:
-    explicit Fonts(UINT dpi) : m_dpi(dpi) {}
+    explicit Fonts(UINT dpi)
+        : m_dpi(dpi)
+    {}
     Fonts(const Fonts &) = delete;
     Fonts &operator=(const Fonts &) = delete;
     ~Fonts()
@@ -103,7 +107,10 @@ struct Fore
     HBITMAP bitmap = nullptr; // owned by the picture that wWinMain holds
     SIZE bitmapSize{};
 
-    HWND control(design::Id id) const { return controls[std::size_t(id)]; }
+    HWND control(design::Id id) const
+    {
+        return controls[std::size_t(id)];
+    }
 } fore;
 
 // Places the window and its controls at the design's rectangles, and gives
@@ -116,8 +123,8 @@ void place(UINT dpi)
     for (std::size_t row = 0; row < std::size(design::controls); ++row) {
         const Control &c = design::controls[row];
         if (HWND control = fore.controls[row]) {
-            MoveWindow(control, pixels(c.left, dpi), pixels(c.top, dpi), pixels(c.width, dpi),
-                       pixels(c.height, dpi), TRUE);
+            MoveWindow(control, pixels(c.left, dpi), pixels(c.top, dpi), pixels(c.width, dpi), pixels(c.height, dpi),
+                       TRUE);
             if (c.points)
                 SendMessageW(control, WM_SETFONT, WPARAM(fonts->of(c.points)), TRUE);
         }
@@ -179,8 +186,7 @@ struct ComApartment
 LRESULT CALLBACK picturePanel(HWND panel, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1; // the picture covers the whole inner area
+    case WM_ERASEBKGND: return 1; // the picture covers the whole inner area
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC target = BeginPaint(panel, &paint);
@@ -190,10 +196,9 @@ LRESULT CALLBACK picturePanel(HWND panel, UINT message, WPARAM wParam, LPARAM lP
             // The part begins where Image1 meets the panel's inner area.
             const Control &image = *fore.image;
             const int twips = design::twipsPerPixel;
-            StretchBlt(target, pixels(std::max(image.left, 0), fore.dpi),
-                       pixels(std::max(image.top, 0), fore.dpi), pixels(fore.bitmapSize.cx * twips, fore.dpi),
-                       pixels(fore.bitmapSize.cy * twips, fore.dpi), source, 0, 0, fore.bitmapSize.cx,
-                       fore.bitmapSize.cy, SRCCOPY);
+            StretchBlt(target, pixels(std::max(image.left, 0), fore.dpi), pixels(std::max(image.top, 0), fore.dpi),
+                       pixels(fore.bitmapSize.cx * twips, fore.dpi), pixels(fore.bitmapSize.cy * twips, fore.dpi),
+                       source, 0, 0, fore.bitmapSize.cx, fore.bitmapSize.cy, SRCCOPY);
             SelectObject(source, before);
             DeleteDC(source);
         } else {
@@ -253,9 +258,7 @@ void command(int id)
     const Control &c = design::controls[row];
     switch (c.action) {
     case Action::none: break;
-    case Action::translate:
-        TranslateText(fore.control(*c.from), fore.control(*c.to), design::translatorOf(c));
-        break;
+    case Action::translate: TranslateText(fore.control(*c.from), fore.control(*c.to), design::translatorOf(c)); break;
     case Action::copy: copyText(fore.control(*c.from)); break;
     }
 }
@@ -297,9 +300,7 @@ LRESULT CALLBACK window(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -308,8 +309,9 @@ LRESULT CALLBACK window(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // of their Alt keys.
 HACCEL createControls(HINSTANCE instance)
 {
-    fore.tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, fore.window, nullptr, instance, nullptr);
+    fore.tooltip =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, fore.window, nullptr, instance, nullptr);
     std::vector<ACCEL> keys;
     // The dialog manager's Tab order is the window order.
     std::vector<std::pair<int, HWND>> order;
@@ -318,9 +320,7 @@ HACCEL createControls(HINSTANCE instance)
         const wchar_t *kind = nullptr;
         DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, exStyle = 0;
         switch (c.kind) {
-        case Kind::PicturePanel:
-            kind = pictureClass, style |= WS_TABSTOP, exStyle = WS_EX_CLIENTEDGE;
-            break;
+        case Kind::PicturePanel: kind = pictureClass, style |= WS_TABSTOP, exStyle = WS_EX_CLIENTEDGE; break;
         case Kind::Image: fore.image = &c; continue;
         case Kind::Label: kind = WC_STATICW, style |= SS_LEFT; break;
         case Kind::Button: kind = WC_BUTTONW, style |= WS_TABSTOP | BS_PUSHBUTTON; break;

@@ -29,9 +29,8 @@ std::string translate(const Utf8Tables &tables, std::string_view text, bool fina
 {
     std::string out(lanyue::Utf8Translator::capacityFor(text.size()), '\0');
     std::size_t written = 0;
-    consumed = lanyue::detail::translateUtf8(tables, reinterpret_cast<const unsigned char *>(text.data()),
-                                             text.size(), reinterpret_cast<unsigned char *>(out.data()), written,
-                                             final, kernel);
+    consumed = lanyue::detail::translateUtf8(tables, reinterpret_cast<const unsigned char *>(text.data()), text.size(),
+                                             reinterpret_cast<unsigned char *>(out.data()), written, final, kernel);
     out.resize(written);
     return out;
 }

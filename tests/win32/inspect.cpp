@@ -7,7 +7,9 @@
 //   inspect - hold        holds the clipboard open until a line comes on input
 //   inspect - clipboard   the text on the clipboard, as Windows programs see it
 
+// First: the other Windows headers need its definitions.
 #include <windows.h>
+
 #include <oleacc.h>
 
 #include <cstdio>
@@ -84,13 +86,13 @@ int wmain(int argc, wchar_t *argv[])
         RECT inner;
         GetClientRect(window, &inner);
         std::wstring frame = std::to_wstring(inner.right) + L"x" + std::to_wstring(inner.bottom);
-        for (auto [set, name] : {std::pair{(ex & WS_EX_TOOLWINDOW) != 0, L" tool"},
-                                 std::pair{(style & WS_CAPTION) == WS_CAPTION, L" caption"},
-                                 std::pair{(style & WS_SYSMENU) != 0, L" close"},
-                                 std::pair{(style & WS_THICKFRAME) != 0, L" resizable"},
-                                 std::pair{(style & WS_MINIMIZEBOX) != 0, L" minimize"},
-                                 std::pair{(style & WS_MAXIMIZEBOX) != 0, L" maximize"},
-                                 std::pair{(ex & WS_EX_APPWINDOW) != 0, L" taskbar"}})
+        for (auto [set, name] :
+             {std::pair{(ex & WS_EX_TOOLWINDOW) != 0, L" tool"},
+              std::pair{(style & WS_CAPTION) == WS_CAPTION, L" caption"},
+              std::pair{(style & WS_SYSMENU) != 0, L" close"}, std::pair{(style & WS_THICKFRAME) != 0, L" resizable"},
+              std::pair{(style & WS_MINIMIZEBOX) != 0, L" minimize"},
+              std::pair{(style & WS_MAXIMIZEBOX) != 0, L" maximize"},
+              std::pair{(ex & WS_EX_APPWINDOW) != 0, L" taskbar"}})
             if (set)
                 frame += name;
         print(frame);
