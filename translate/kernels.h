@@ -116,8 +116,8 @@ struct Utf8Tables
     // small letters of the cased scripts, and the punctuation of Chinese text,
     // which shares its lead byte with the few cased ranges of U+2000-U+2FFF
     // (“”—…) or with the full-width letters (，：（）). The bytes after the
-    // lead tell most of them apart, by two rules that every path applies
-    // before it decodes (mayChange):
+    // lead tell most of them apart, by two rules that the vector kernels apply
+    // before they stop:
     // - A two-byte sequence may change only if its second byte lies in the
     //   range of those of its lead's changing characters: most scripts keep
     //   their capitals apart from their small letters (À-Þ, Α-Ϋ, А-Я). By
@@ -134,16 +134,21 @@ struct Utf8Tables
     //   on.
     NibbleClasses leads, seconds, thirds;
 
-    // Whether the sequence led by in[0], a byte of 0xC0 or above, may change
-    // by those rules; reads three bytes.
+    // The portable loop's rule, one byte at a time: bit (second & 63) of
+    // secondsAfter[lead] is set if a changing character has that lead and
+    // second byte, and bit (third & 63) of thirdsAfter[lead] if one has that
+    // lead and third byte (every bit for a two-byte lead). Both are zero for
+    // the bytes that lead no changing character and for those that lead none
+    // at all, so the rule can be applied to every byte of a step without a
+    // branch. It is exact on two-byte sequences, whose lead and second byte
+    // make the character: а-я and à-ÿ never pass it.
+    std::array<std::uint64_t, 256> secondsAfter{}, thirdsAfter{};
+
+    // Whether the sequence led by in[0], any byte, may change by that rule;
+    // reads three bytes.
     bool mayChange(const unsigned char *in) const
     {
-        const unsigned char lead = in[0], second = in[1], third = in[2];
-        // Without a branch, which text in several scripts would mispredict:
-        // a longer sequence's lead looks up the empty range at the end.
-        const unsigned pair = std::min(lead - 0xC0u, 32u);
-        const bool pairInRange = std::uint8_t(second - pairFirst[pair]) <= pairSpan[pair];
-        return pairInRange | bool(leads.of(lead) & seconds.of(second) & thirds.of(third));
+        return (secondsAfter[in[0]] >> (in[1] & 63)) & (thirdsAfter[in[0]] >> (in[2] & 63)) & 1;
     }
 
     // Whether the sequence at in[0] is one that translation changes, or one

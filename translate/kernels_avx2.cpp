@@ -208,10 +208,10 @@ LANYUE_TARGET_AVX2 std::size_t translateUtf16Avx2(const Utf16Tables &tables, cha
 }
 
 // Thirty-two bytes a step while none of them leads a sequence that may change
-// (by its lead, then by the two bytes after it, as Utf8Tables::mayChange
-// tells): ASCII letters go through the table, all else is copied. Returns
-// where it stopped: at a step that holds such a lead, or fewer than 34 bytes
-// before the end.
+// (by its lead, then by the two bytes after it, by the rules on pairs and
+// classes of Utf8Tables): ASCII letters go through the table, all else is
+// copied. Returns where it stopped: at a step that holds such a lead, or
+// fewer than 34 bytes before the end.
 LANYUE_TARGET_AVX2 std::size_t translateUtf8Avx2(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
                                                  unsigned char *out)
 {

@@ -120,10 +120,10 @@ struct NibbleVectors
 };
 
 // Sixteen bytes a step while none of them leads a sequence that may change
-// (by its lead, then by the two bytes after it, as Utf8Tables::mayChange
-// tells): ASCII letters go through the table, all else is copied. Returns
-// where it stopped: at a step that holds such a lead, or fewer than 18 bytes
-// before the end.
+// (by its lead, then by the two bytes after it, by the rules on pairs and
+// classes of Utf8Tables): ASCII letters go through the table, all else is
+// copied. Returns where it stopped: at a step that holds such a lead, or
+// fewer than 18 bytes before the end.
 std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in, std::size_t size, unsigned char *out)
 {
     const LetterVectors letters(tables.characters.letters);

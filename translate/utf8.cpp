@@ -84,21 +84,21 @@ std::size_t encode(char32_t c, unsigned char *out)
     return 4;
 }
 
-// Where the portable loop goes when a block of bytes holds a changing lead:
-// the one place that decodes. The block in[0, block) has been written at
-// out[outAt] as the ASCII table and copying make it; bit k of `leads` marks
-// in[k] as the lead of a sequence that may change (a byte of 0xC0 or above).
+// Where the portable loop goes when a block of bytes may hold a changing
+// sequence: the one place that decodes. The block in[0, block) has been
+// written at out[outAt] as the ASCII table and copying make it; bit k of
+// `candidates` marks in[k] as the lead of a sequence that may change.
 // Translates, over what was written, the first of those sequences that does
 // change, and returns the bytes done: the block when none changes, else up to
 // the end of that sequence; `outAt` moves as far. Returns 0 only when in[0]
 // leads a sequence cut off by the end, `size` bytes on, and not final.
 std::size_t translateFirstChanging(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
-                                   unsigned char *out, std::size_t &outAt, std::uint32_t leads, std::size_t block,
+                                   unsigned char *out, std::size_t &outAt, std::uint32_t candidates, std::size_t block,
                                    bool final)
 {
-    for (; leads; leads &= leads - 1) {
-        const std::size_t at = std::countr_zero(leads);
-        if ((size - at >= 3 && !tables.mayChange(in + at)) || !tables.sequenceChanges(in + at, size - at))
+    for (; candidates; candidates &= candidates - 1) {
+        const std::size_t at = std::countr_zero(candidates);
+        if (!tables.sequenceChanges(in + at, size - at))
             continue;
         outAt += at;
         return at + tables.translateSequence(in + at, size - at, out, outAt, final);
@@ -127,6 +127,8 @@ Utf8Tables::Utf8Tables(const Utf16Tables &characters)
             const std::size_t length = encode(c, bytes);
             const unsigned char lead = bytes[0], second = bytes[1], third = bytes[2];
             changingLead[lead] = true;
+            secondsAfter[lead] |= std::uint64_t(1) << (second & 63);
+            thirdsAfter[lead] |= length == 2 ? ~std::uint64_t(0) : std::uint64_t(1) << (third & 63);
             if (length == 2) {
                 pairLeads.add(lead, lead < 0xD0 ? 1 : 2);
                 std::uint8_t &first = pairFirst[lead - 0xC0], &last = pairLast[lead - 0xC0];
@@ -181,23 +183,33 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
     // after every byte stored through `out`, since the two may alias.
     std::size_t i = 0, outAt = 0;
     const auto &image = tables.byteImage;
-    // Eight bytes at a time, with one test for the eight; a block that holds
-    // a changing lead is finished by translateFirstChanging.
-    const auto block = [&](std::size_t length) {
+    // Eight bytes a step, with one test for the eight. A step that holds a
+    // changing lead applies the rule of mayChange to each of its bytes,
+    // without a branch, and only a step in which some sequence may change goes
+    // on to translateFirstChanging; the rule reads two bytes past the step.
+    const auto step = [&tables, &image](const unsigned char *in, unsigned char *out) {
         std::uint16_t any = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            const std::uint16_t byte = image[in[k]];
+            out[k] = static_cast<unsigned char>(byte);
+            any |= byte;
+        }
+        std::uint32_t candidates = 0;
+        if (any & Utf8Tables::changingByte)
+            for (std::size_t k = 0; k < 8; ++k)
+                candidates |= std::uint32_t(tables.mayChange(in + k)) << k;
+        return candidates;
+    };
+    // The last bytes, where the rule would read past the end: every changing
+    // lead is a candidate.
+    const auto lastBytes = [&](std::size_t length) {
+        std::uint32_t candidates = 0;
         for (std::size_t k = 0; k < length; ++k) {
             const std::uint16_t byte = image[in[i + k]];
             out[outAt + k] = static_cast<unsigned char>(byte);
-            any |= byte;
+            candidates |= std::uint32_t(byte >> 8) << k;
         }
-        if (!(any & Utf8Tables::changingByte)) {
-            outAt += length;
-            return length;
-        }
-        std::uint32_t leads = 0;
-        for (std::size_t k = 0; k < length; ++k)
-            leads |= std::uint32_t(image[in[i + k]] >> 8) << k;
-        return translateFirstChanging(tables, in + i, size - i, out, outAt, leads, length, final);
+        return candidates;
     };
     while (i < size) {
         // A vector kernel goes as far as it can; the portable loop takes the
@@ -209,8 +221,28 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
             outAt += run;
             until = std::min(size, i + 32);
         }
+        // Steps go on, without leaving the innermost loop, until one holds a
+        // sequence that may change.
+        const std::size_t stepsUntil = size >= 10 ? std::min(until, size - 9) : 0;
         while (i < until) {
-            const std::size_t done = size - i >= 8 ? block(8) : block(size - i);
+            std::size_t length = 8;
+            std::uint32_t candidates = 0;
+            if (i < stepsUntil) {
+                for (; i < stepsUntil; i += 8, outAt += 8)
+                    if ((candidates = step(in + i, out + outAt)))
+                        break;
+                if (!candidates)
+                    continue;
+            } else {
+                length = std::min<std::size_t>(8, size - i);
+                if (!(candidates = lastBytes(length))) {
+                    i += length;
+                    outAt += length;
+                    continue;
+                }
+            }
+            const std::size_t done =
+                translateFirstChanging(tables, in + i, size - i, out, outAt, candidates, length, final);
             if (!done) {
                 written = outAt;
                 return i;
