@@ -228,11 +228,19 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
             std::size_t length = 8;
             std::uint32_t candidates = 0;
             if (i < stepsUntil) {
-                for (; i < stepsUntil; i += 8, outAt += 8)
-                    if ((candidates = step(in + i, out + outAt)))
-                        break;
-                if (!candidates)
+                // By pointers, which are all the loop needs to keep. When
+                // it ends without candidates, `from` has passed the last step
+                // and `to` has not.
+                const unsigned char *from = in + i, *const fromUntil = in + stepsUntil;
+                unsigned char *to = out + outAt;
+                while (!(candidates = step(from, to)) && (from += 8) < fromUntil)
+                    to += 8;
+                i = std::size_t(from - in);
+                outAt = std::size_t(to - out);
+                if (!candidates) {
+                    outAt += 8;
                     continue;
+                }
             } else {
                 length = std::min<std::size_t>(8, size - i);
                 if (!(candidates = lastBytes(length))) {
