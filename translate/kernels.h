@@ -106,10 +106,10 @@ struct Utf8Tables
 
     const Utf16Tables &characters;
     // What the portable loop writes for each byte: the translation of an ASCII
-    // character, else the byte itself, with `changingByte` added for the lead
-    // of a sequence that may hold a character translation changes. Every other
-    // byte of 0x80 and above is copied.
-    static constexpr std::uint16_t changingByte = 0x100;
+    // character, else the byte itself, with the classes of the portable rule
+    // (below) in the high byte if it leads a sequence that may hold a
+    // character translation changes. Every other byte of 0x80 and above is
+    // copied.
     std::array<std::uint16_t, 256> byteImage;
 
     // Most sequences behind a changing lead are left alone all the same: the
@@ -134,21 +134,23 @@ struct Utf8Tables
     //   on.
     NibbleClasses leads, seconds, thirds;
 
-    // The portable loop's rule, one byte at a time: bit (second & 63) of
-    // secondsAfter[lead] is set if a changing character has that lead and
-    // second byte, and bit (third & 63) of thirdsAfter[lead] if one has that
-    // lead and third byte (every bit for a two-byte lead). Both are zero for
-    // the bytes that lead no changing character and for those that lead none
-    // at all, so the rule can be applied to every byte of a step without a
-    // branch. It is exact on two-byte sequences, whose lead and second byte
-    // make the character: а-я and à-ÿ never pass it.
-    std::array<std::uint64_t, 256> secondsAfter{}, thirdsAfter{};
+    // The portable loop's rule, one byte at a time and without a branch: a
+    // sequence may change only if its lead's classes (in byteImage), its
+    // second byte's (secondClasses) and its third byte's (thirdClasses) have
+    // one in common. The leads of the text most often met have a class of
+    // their own: those of Latin-1, Greek and Cyrillic, whose capitals and
+    // small letters the second byte tells apart, and the two that Chinese
+    // punctuation shares with cased letters; every other changing lead is in
+    // the last class. A class that holds a two-byte lead takes any third
+    // byte. Kept in the high byte, as in byteImage.
+    static constexpr std::array<unsigned char, 7> leadsWithClass{0xC3, 0xCE, 0xCF, 0xD0, 0xD1, 0xE2, 0xEF};
+    std::array<std::uint16_t, 256> secondClasses{}, thirdClasses{};
 
-    // Whether the sequence led by in[0], any byte, may change by that rule;
-    // reads three bytes.
-    bool mayChange(const unsigned char *in) const
+    // The classes that the sequence led by in[0], any byte, has in common by
+    // that rule; reads three bytes.
+    std::uint16_t sharedClasses(const unsigned char *in) const
     {
-        return (secondsAfter[in[0]] >> (in[1] & 63)) & (thirdsAfter[in[0]] >> (in[2] & 63)) & 1;
+        return byteImage[in[0]] & secondClasses[in[1]] & thirdClasses[in[2]];
     }
 
     // Whether the sequence at in[0] is one that translation changes, or one

@@ -114,7 +114,8 @@ Utf8Tables::Utf8Tables(const Utf16Tables &characters)
 {
     // Beyond ASCII, translation changes exactly the characters that have a
     // lower-case mapping: their bytes make the rules.
-    std::array<bool, 256> changingLead{};
+    std::array<std::uint16_t, 256> leadClasses{};
+    std::uint16_t anyThird = 0;
     decltype(pairFirst) pairLast{};
     pairFirst.fill(0xC0);
     std::array<std::uint8_t, 64 * 4> classOf{}; // by (lead - 0xC0) * 4 + high nibble of the second byte - 8
@@ -123,12 +124,14 @@ Utf8Tables::Utf8Tables(const Utf16Tables &characters)
         for (char32_t c = run.first; c <= run.last(); c += run.everyOther ? 2 : 1) {
             if (c < 0x80)
                 continue;
-            unsigned char bytes[4];
+            unsigned char bytes[4]{};
             const std::size_t length = encode(c, bytes);
             const unsigned char lead = bytes[0], second = bytes[1], third = bytes[2];
-            changingLead[lead] = true;
-            secondsAfter[lead] |= std::uint64_t(1) << (second & 63);
-            thirdsAfter[lead] |= length == 2 ? ~std::uint64_t(0) : std::uint64_t(1) << (third & 63);
+            const auto own = std::find(leadsWithClass.begin(), leadsWithClass.end(), lead);
+            const auto leadClass = std::uint16_t(0x100u << (own - leadsWithClass.begin()));
+            leadClasses[lead] |= leadClass;
+            secondClasses[second] |= leadClass;
+            (length == 2 ? anyThird : thirdClasses[third]) |= leadClass;
             if (length == 2) {
                 pairLeads.add(lead, lead < 0xD0 ? 1 : 2);
                 std::uint8_t &first = pairFirst[lead - 0xC0], &last = pairLast[lead - 0xC0];
@@ -148,9 +151,11 @@ Utf8Tables::Utf8Tables(const Utf16Tables &characters)
         classes->finish();
     for (std::size_t lead = 0; lead < pairSpan.size(); ++lead)
         pairSpan[lead] = pairLast[lead] ? std::uint8_t(pairLast[lead] - pairFirst[lead]) : 0;
-    for (unsigned byte = 0; byte < byteImage.size(); ++byte)
-        byteImage[byte] = byte < 0x80 ? std::uint16_t(characters.translate(byte))
-                                      : std::uint16_t(changingLead[byte] ? changingByte | byte : byte);
+    for (unsigned byte = 0; byte < byteImage.size(); ++byte) {
+        byteImage[byte] =
+            byte < 0x80 ? std::uint16_t(characters.translate(byte)) : std::uint16_t(leadClasses[byte] | byte);
+        thirdClasses[byte] |= anyThird;
+    }
 }
 
 bool Utf8Tables::sequenceChanges(const unsigned char *in, std::size_t size) const
@@ -184,9 +189,9 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
     std::size_t i = 0, outAt = 0;
     const auto &image = tables.byteImage;
     // Eight bytes a step, with one test for the eight. A step that holds a
-    // changing lead applies the rule of mayChange to each of its bytes,
-    // without a branch, and only a step in which some sequence may change goes
-    // on to translateFirstChanging; the rule reads two bytes past the step.
+    // changing lead applies the portable rule to each of its bytes, without a
+    // branch, and only a step in which some sequence may change goes on to
+    // translateFirstChanging; the rule reads two bytes past the step.
     const auto step = [&tables, &image](const unsigned char *in, unsigned char *out) {
         std::uint16_t any = 0;
         for (std::size_t k = 0; k < 8; ++k) {
@@ -195,9 +200,16 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
             any |= byte;
         }
         std::uint32_t candidates = 0;
-        if (any & Utf8Tables::changingByte)
+        if (any > 0xFF) {
+            std::uint16_t shared = 0;
             for (std::size_t k = 0; k < 8; ++k)
-                candidates |= std::uint32_t(tables.mayChange(in + k)) << k;
+                shared |= tables.sharedClasses(in + k);
+            // Rare: most steps with a changing lead hold small letters or
+            // punctuation only.
+            if (shared)
+                for (std::size_t k = 0; k < 8; ++k)
+                    candidates |= std::uint32_t(tables.sharedClasses(in + k) != 0) << k;
+        }
         return candidates;
     };
     // The last bytes, where the rule would read past the end: every changing
@@ -207,7 +219,7 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
         for (std::size_t k = 0; k < length; ++k) {
             const std::uint16_t byte = image[in[i + k]];
             out[outAt + k] = static_cast<unsigned char>(byte);
-            candidates |= std::uint32_t(byte >> 8) << k;
+            candidates |= std::uint32_t(byte > 0xFF) << k;
         }
         return candidates;
     };
