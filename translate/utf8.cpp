@@ -189,9 +189,10 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
     std::size_t i = 0, outAt = 0;
     const auto &image = tables.byteImage;
     // Eight bytes a step, with one test for the eight. A step that holds a
-    // changing lead applies the portable rule to each of its bytes, without a
-    // branch, and only a step in which some sequence may change goes on to
-    // translateFirstChanging; the rule reads two bytes past the step.
+    // changing lead applies the portable rule to all its bytes at once,
+    // without a branch, and only when some sequence may change finds which
+    // and goes on to translateFirstChanging. The rule reads two bytes past
+    // the step.
     const auto step = [&tables, &image](const unsigned char *in, unsigned char *out) {
         std::uint16_t any = 0;
         for (std::size_t k = 0; k < 8; ++k) {
