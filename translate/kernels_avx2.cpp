@@ -222,37 +222,39 @@ LANYUE_TARGET_AVX2 std::size_t translateUtf8Avx2(const Utf8Tables &tables, const
     const __m256i nibble = _mm256_set1_epi8(0x0f);
 
     std::size_t i = 0;
-    // The two bytes after the 32 are looked at too.
-    for (; i + 34 <= size; i += 32) {
+    while (i + 34 <= size) {
+        // Runs of ASCII, 64 bytes a step.
+        for (; i + 64 <= size; i += 64) {
+            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+            const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 32));
+            if (_mm256_movemask_epi8(_mm256_or_si256(first, second)))
+                break;
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), letters.translate(first));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i + 32), letters.translate(second));
+        }
+        if (i + 34 > size)
+            break;
+        // Other text, 32 bytes and the two after them: every step takes the
+        // same way up to its one test, since text in several scripts goes
+        // from ASCII to other bytes and back at random.
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), letters.translate(bytes));
-        if (!_mm256_movemask_epi8(bytes))
-            continue;
         const __m256i zero = _mm256_setzero_si256();
         const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
         const __m256i lowNibbles = _mm256_and_si256(bytes, nibble);
-        const __m256i longerLead = leads.of(highNibbles, lowNibbles);
-        const __m256i pairLead = pairLeads.of(highNibbles, lowNibbles);
-        const auto longerLeads = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(longerLead, zero)));
-        const auto pairLeadMask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(pairLead, zero)));
-        if (!(longerLeads | pairLeadMask))
-            continue;
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 1));
-        std::uint32_t mayChange = 0;
-        if (longerLeads) {
-            const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 2));
-            const __m256i shared = _mm256_and_si256(longerLead, _mm256_and_si256(seconds.of(second), thirds.of(third)));
-            mayChange = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(shared, zero)));
-        }
-        if (pairLeadMask) {
-            const __m256i bit4 = _mm256_slli_epi16(bytes, 3);
-            const __m256i fromFirst = _mm256_sub_epi8(second, pairFirst(bit4, lowNibbles));
-            const __m256i span = pairSpan(bit4, lowNibbles);
-            const __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(fromFirst, span), fromFirst);
-            mayChange |= pairLeadMask & static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
-        }
-        if (mayChange)
+        const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 2));
+        const __m256i shared =
+            _mm256_and_si256(leads.of(highNibbles, lowNibbles), _mm256_and_si256(seconds.of(second), thirds.of(third)));
+        const __m256i bit4 = _mm256_slli_epi16(bytes, 3);
+        const __m256i fromFirst = _mm256_sub_epi8(second, pairFirst(bit4, lowNibbles));
+        const __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(fromFirst, pairSpan(bit4, lowNibbles)), fromFirst);
+        const __m256i pairLead = pairLeads.of(highNibbles, lowNibbles);
+        const auto longerMayChange = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(shared, zero)));
+        const auto pairLeadMask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(pairLead, zero)));
+        if (longerMayChange | (pairLeadMask & static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange))))
             break;
+        i += 32;
     }
     return i;
 }
