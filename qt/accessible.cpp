@@ -35,44 +35,23 @@ public:
     explicit TextPart(QString text)
         : m_text(std::move(text))
     {}
-    QString text(int start, int end) const override
-    {
-        return m_text.mid(start, end - start);
-    }
-    int characterCount() const override
-    {
-        return int(m_text.size());
-    }
+    QString text(int start, int end) const override { return m_text.mid(start, end - start); }
+    int characterCount() const override { return int(m_text.size()); }
     // The search asks for nothing else.
-    void selection(int, int *start, int *end) const override
-    {
-        *start = *end = 0;
-    }
-    int selectionCount() const override
-    {
-        return 0;
-    }
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
     void addSelection(int, int) override {}
     void removeSelection(int) override {}
     void setSelection(int, int, int) override {}
-    int cursorPosition() const override
-    {
-        return 0;
-    }
+    int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
     QString attributes(int offset, int *start, int *end) const override
     {
         *start = *end = offset;
         return QString();
     }
-    QRect characterRect(int) const override
-    {
-        return QRect();
-    }
-    int offsetAtPoint(const QPoint &) const override
-    {
-        return -1;
-    }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
     void scrollToSubstring(int, int) override {}
 
 private:
@@ -129,14 +108,8 @@ public:
             *end = int(box()->selectionEnd());
         }
     }
-    int selectionCount() const override
-    {
-        return box()->hasSelectedText() ? 1 : 0;
-    }
-    void addSelection(int start, int end) override
-    {
-        setSelection(0, start, end);
-    }
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
     void removeSelection(int index) override
     {
         if (index == 0)
@@ -147,24 +120,12 @@ public:
         if (index == 0)
             box()->setSelection(start, end - start);
     }
-    int cursorPosition() const override
-    {
-        return int(box()->cursorPosition());
-    }
-    void setCursorPosition(int position) override
-    {
-        box()->setCursorPosition(position);
-    }
+    int cursorPosition() const override { return int(box()->cursorPosition()); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
 
     // The text.
-    QString text(int start, int end) const override
-    {
-        return box()->text().mid(start, end - start);
-    }
-    int characterCount() const override
-    {
-        return int(box()->text().size());
-    }
+    QString text(int start, int end) const override { return box()->text().mid(start, end - start); }
+    int characterCount() const override { return int(box()->text().size()); }
     QString attributes(int offset, int *start, int *end) const override
     {
         *start = *end = offset;
@@ -206,30 +167,18 @@ public:
         const QPoint inBox = box()->mapFromGlobal(point);
         return box()->rect().contains(inBox) ? int(box()->positionAt(inBox)) : -1;
     }
-    void scrollToSubstring(int start, int) override
-    {
-        box()->setCursorPosition(start);
-    }
+    void scrollToSubstring(int start, int) override { box()->setCursorPosition(start); }
 
     // Editing, as a user would, one whole new text at a time.
-    void deleteText(int start, int end) override
-    {
-        box()->setText(box()->text().remove(start, end - start));
-    }
-    void insertText(int offset, const QString &text) override
-    {
-        box()->setText(box()->text().insert(offset, text));
-    }
+    void deleteText(int start, int end) override { box()->setText(box()->text().remove(start, end - start)); }
+    void insertText(int offset, const QString &text) override { box()->setText(box()->text().insert(offset, text)); }
     void replaceText(int start, int end, const QString &text) override
     {
         box()->setText(box()->text().replace(start, end - start, text));
     }
 
 private:
-    TextBox *box() const
-    {
-        return static_cast<TextBox *>(widget());
-    }
+    TextBox *box() const { return static_cast<TextBox *>(widget()); }
 
     // -1 stands for the end of the text and -2 for the caret.
     int resolved(int offset) const

@@ -95,18 +95,9 @@ public:
                      &error);
         m_valid = U_SUCCESS(error);
     }
-    explicit operator bool() const
-    {
-        return m_valid;
-    }
-    qsizetype following(qsizetype position) const
-    {
-        return found(ubrk_following(iterator(), offset(position)));
-    }
-    qsizetype preceding(qsizetype position) const
-    {
-        return found(ubrk_preceding(iterator(), offset(position)));
-    }
+    explicit operator bool() const { return m_valid; }
+    qsizetype following(qsizetype position) const { return found(ubrk_following(iterator(), offset(position))); }
+    qsizetype preceding(qsizetype position) const { return found(ubrk_preceding(iterator(), offset(position))); }
     qsizetype startAt(qsizetype position) const
     {
         return ubrk_isBoundary(iterator(), offset(position)) ? position : preceding(position);
@@ -125,14 +116,8 @@ private:
             ubrk_close);
         return words.get();
     }
-    int32_t offset(qsizetype position) const
-    {
-        return int32_t(position - m_around.start);
-    }
-    qsizetype found(int32_t boundary) const
-    {
-        return boundary == UBRK_DONE ? -1 : m_around.start + boundary;
-    }
+    int32_t offset(qsizetype position) const { return int32_t(position - m_around.start); }
+    qsizetype found(int32_t boundary) const { return boundary == UBRK_DONE ? -1 : m_around.start + boundary; }
 
     Around m_around;
     bool m_valid = false;

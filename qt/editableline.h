@@ -27,48 +27,24 @@ class EditableLine : public QObject
     Q_OBJECT
 
 public:
-    QString text() const
-    {
-        return m_text;
-    }
+    QString text() const { return m_text; }
     // Replaces the whole text, as a program does: the caret goes to the end
     // and the undo history is emptied.
     void setText(const QString &text);
 
-    qsizetype cursor() const
-    {
-        return m_cursor;
-    }
-    qsizetype anchor() const
-    {
-        return m_anchor;
-    }
-    bool hasSelectedText() const
-    {
-        return m_anchor != m_cursor;
-    }
-    qsizetype selectionStart() const
-    {
-        return std::min(m_anchor, m_cursor);
-    }
-    qsizetype selectionEnd() const
-    {
-        return std::max(m_anchor, m_cursor);
-    }
+    qsizetype cursor() const { return m_cursor; }
+    qsizetype anchor() const { return m_anchor; }
+    bool hasSelectedText() const { return m_anchor != m_cursor; }
+    qsizetype selectionStart() const { return std::min(m_anchor, m_cursor); }
+    qsizetype selectionEnd() const { return std::max(m_anchor, m_cursor); }
     QString selectedText() const;
     // Puts the caret at position, or with select, moves the selection's
     // caret end there. A position inside a surrogate pair goes before it.
     void moveCursor(qsizetype position, bool select = false);
     // Selects from anchor to cursor, the caret at cursor.
     void setSelection(qsizetype anchor, qsizetype cursor);
-    void selectAll()
-    {
-        setSelection(0, m_text.size());
-    }
-    void deselect()
-    {
-        moveCursor(m_cursor);
-    }
+    void selectAll() { setSelection(0, m_text.size()); }
+    void deselect() { moveCursor(m_cursor); }
 
     // Whether the line runs right to left: the direction of its first
     // letter of a script with a direction, as a paragraph's in Unicode's
@@ -91,14 +67,8 @@ public:
     void replace(qsizetype start, qsizetype end, const QString &with, Kind kind = Kind::other);
     void replaceSelection(const QString &with, Kind kind = Kind::other);
 
-    bool isUndoAvailable() const
-    {
-        return m_done > 0;
-    }
-    bool isRedoAvailable() const
-    {
-        return m_done < m_edits.size();
-    }
+    bool isUndoAvailable() const { return m_done > 0; }
+    bool isRedoAvailable() const { return m_done < m_edits.size(); }
     // Takes back the last step: the text as it was, the caret where it was
     // before the step, and the selection it replaced, if it replaced one.
     void undo();

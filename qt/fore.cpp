@@ -50,19 +50,10 @@ namespace {
 class CopiedText : public QMimeData
 {
 public:
-    explicit CopiedText(const QString &text)
-    {
-        setText(text);
-    }
+    explicit CopiedText(const QString &text) { setText(text); }
 
-    bool hasFormat(const QString &format) const override
-    {
-        return format == utf8Text || QMimeData::hasFormat(format);
-    }
-    QStringList formats() const override
-    {
-        return QMimeData::formats() << utf8Text;
-    }
+    bool hasFormat(const QString &format) const override { return format == utf8Text || QMimeData::hasFormat(format); }
+    QStringList formats() const override { return QMimeData::formats() << utf8Text; }
 
 protected:
     QVariant retrieveData(const QString &format, QMetaType type) const override

@@ -27,58 +27,22 @@ class TextBox : public QWidget
 public:
     explicit TextBox(QWidget *parent = nullptr);
 
-    QString text() const
-    {
-        return m_line.text();
-    }
+    QString text() const { return m_line.text(); }
     // Replaces the whole text, as a program does: the caret goes to the end
     // and the undo history is emptied.
-    void setText(const QString &text)
-    {
-        m_line.setText(text);
-    }
-    void clear()
-    {
-        setText(QString());
-    }
+    void setText(const QString &text) { m_line.setText(text); }
+    void clear() { setText(QString()); }
 
-    qsizetype cursorPosition() const
-    {
-        return m_line.cursor();
-    }
-    void setCursorPosition(qsizetype position)
-    {
-        m_line.moveCursor(position);
-    }
-    bool hasSelectedText() const
-    {
-        return m_line.hasSelectedText();
-    }
-    qsizetype selectionStart() const
-    {
-        return m_line.selectionStart();
-    }
-    qsizetype selectionEnd() const
-    {
-        return m_line.selectionEnd();
-    }
-    QString selectedText() const
-    {
-        return m_line.selectedText();
-    }
+    qsizetype cursorPosition() const { return m_line.cursor(); }
+    void setCursorPosition(qsizetype position) { m_line.moveCursor(position); }
+    bool hasSelectedText() const { return m_line.hasSelectedText(); }
+    qsizetype selectionStart() const { return m_line.selectionStart(); }
+    qsizetype selectionEnd() const { return m_line.selectionEnd(); }
+    QString selectedText() const { return m_line.selectedText(); }
     // Selects from start for length units, leaving the caret at the far end.
-    void setSelection(qsizetype start, qsizetype length)
-    {
-        m_line.setSelection(start, start + length);
-    }
-    void selectAll()
-    {
-        m_line.selectAll();
-    }
-    void deselect()
-    {
-        m_line.deselect();
-    }
+    void setSelection(qsizetype start, qsizetype length) { m_line.setSelection(start, start + length); }
+    void selectAll() { m_line.selectAll(); }
+    void deselect() { m_line.deselect(); }
 
     // The caret's rectangle, and the rectangle of the character at position,
     // in this widget's coordinates; empty for a character out of sight.
@@ -87,34 +51,13 @@ public:
     // The position nearest to point, in this widget's coordinates.
     qsizetype positionAt(QPoint point) const;
 
-    bool isUndoAvailable() const
-    {
-        return m_line.isUndoAvailable();
-    }
-    bool isRedoAvailable() const
-    {
-        return m_line.isRedoAvailable();
-    }
-    void undo()
-    {
-        m_line.undo();
-    }
-    void redo()
-    {
-        m_line.redo();
-    }
-    void cut()
-    {
-        m_line.cut();
-    }
-    void copy() const
-    {
-        m_line.copy();
-    }
-    void paste()
-    {
-        m_line.paste();
-    }
+    bool isUndoAvailable() const { return m_line.isUndoAvailable(); }
+    bool isRedoAvailable() const { return m_line.isRedoAvailable(); }
+    void undo() { m_line.undo(); }
+    void redo() { m_line.redo(); }
+    void cut() { m_line.cut(); }
+    void copy() const { m_line.copy(); }
+    void paste() { m_line.paste(); }
 
     // The box's right-click menu, in the language of Qt's own translations;
     // the caller owns it.

@@ -64,10 +64,7 @@ template <> struct Ask<QLineEdit>
 };
 template <> struct Ask<lanyue::TextBox>
 {
-    static int selectionStart(const lanyue::TextBox &box)
-    {
-        return int(box.selectionStart());
-    }
+    static int selectionStart(const lanyue::TextBox &box) { return int(box.selectionStart()); }
 };
 
 // A window with a button before the box, for the focus to come from.

@@ -57,10 +57,7 @@ struct NibbleClasses
         for (std::size_t byte = 0; byte < ofByte.size(); ++byte)
             ofByte[byte] = high[byte >> 4] & low[byte & 15];
     }
-    std::uint8_t of(unsigned char byte) const
-    {
-        return ofByte[byte];
-    }
+    std::uint8_t of(unsigned char byte) const { return ofByte[byte]; }
 };
 
 struct Utf16Tables

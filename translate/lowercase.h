@@ -15,10 +15,7 @@ struct LowercaseRun
     std::uint32_t first : 21, count : 10, everyOther : 1;
     std::int32_t delta;
 
-    char32_t last() const
-    {
-        return first + (count - 1) * (everyOther ? 2 : 1);
-    }
+    char32_t last() const { return first + (count - 1) * (everyOther ? 2 : 1); }
 };
 
 // The Unicode version the table was made from.

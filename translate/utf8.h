@@ -28,10 +28,7 @@ public:
 
     // Room the output needs for `size` input bytes: lower-casing can make a
     // character half as long again (Ⱥ, 2 bytes, becomes ⱥ, 3 bytes).
-    static constexpr std::size_t capacityFor(std::size_t size)
-    {
-        return size + size / 2 + 32;
-    }
+    static constexpr std::size_t capacityFor(std::size_t size) { return size + size / 2 + 32; }
 
     struct Result
     {

@@ -107,10 +107,7 @@ struct Fore
     HBITMAP bitmap = nullptr; // owned by the picture that wWinMain holds
     SIZE bitmapSize{};
 
-    HWND control(design::Id id) const
-    {
-        return controls[std::size_t(id)];
-    }
+    HWND control(design::Id id) const { return controls[std::size_t(id)]; }
 } fore;
 
 // Places the window and its controls at the design's rectangles, and gives
