@@ -448,11 +448,11 @@ void TextBox::layOutShownPart() const
             formats.append({int(cursor - m_first) + attribute.start, attribute.length, format});
     }
     m_layout.setFormats(formats);
-    layOutAlone(m_layout);
+    layOutAlone(m_layout, room);
     m_layoutStale = false;
 }
 
-QTextLine TextBox::layOutAlone(QTextLayout &layout) const
+QTextLine TextBox::layOutAlone(QTextLayout &layout, qreal room) const
 {
     // Each part runs as the whole line does, from its first letter with a
     // direction; a run of the other direction inside it still reads its own
@@ -466,7 +466,7 @@ QTextLine TextBox::layOutAlone(QTextLayout &layout) const
     layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
-    line.setLineWidth(roomForText());
+    line.setLineWidth(room);
     // The baseline stays where the box's font puts it, whichever fonts the
     // part needs: a taller fallback font would push it down.
     line.setPosition(QPointF(0, fontMetrics().ascent() - line.ascent()));
@@ -488,7 +488,7 @@ qsizetype TextBox::fittingLength(qsizetype start, qsizetype end, qreal room, boo
     const auto fits = [&](qsizetype length) {
         const qsizetype from = fromTheEnd ? end - length : start;
         QTextLayout part(shownForm(QStringView(text).mid(from, length)));
-        return layOutAlone(part).naturalTextWidth() <= room;
+        return layOutAlone(part, room).naturalTextWidth() <= room;
     };
     if (fits(end - start))
         return end - start;
@@ -590,22 +590,28 @@ void TextBox::textShown()
     const QString &text = m_line.text();
     const qsizetype cursor = m_line.cursor();
     m_first = startOfCodePoint(text, std::min(m_first, text.size()));
+    qsizetype laidOutAt = -1; // where the layout made here starts
     if (cursor < m_first) {
         m_first = cursor;
     } else {
         layOutShownPart();
+        laidOutAt = m_first;
         if (cursor > m_first + m_layoutLength)
             m_first = firstShownEndingAt(cursor);
     }
     // With room to spare after the line's end, as after deleting there, the
     // end comes to the box's edge.
     if (m_first > 0) {
-        m_layoutStale = true;
-        layOutShownPart();
+        if (m_first != laidOutAt) {
+            m_layoutStale = true;
+            layOutShownPart();
+            laidOutAt = m_first;
+        }
         if (m_first + m_layoutLength == text.size())
             m_first = std::min(m_first, firstShownEndingAt(text.size()));
     }
-    m_layoutStale = true;
+    if (m_first != laidOutAt)
+        m_layoutStale = true;
     restartBlinking();
     updateMicroFocus();
     update();

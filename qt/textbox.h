@@ -107,7 +107,7 @@ private:
     void layOutShownPart() const;
     // Lays out a part of the text alone as one line, the way the whole line
     // runs; its width is the room, and its baseline the font's.
-    QTextLine layOutAlone(QTextLayout &layout) const;
+    QTextLine layOutAlone(QTextLayout &layout, qreal room) const;
     // The width left for the text once an input method's composition is
     // shown.
     qreal roomForText() const;

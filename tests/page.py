@@ -202,7 +202,8 @@ translating = [(row['name'], {'tblMT': 'mt', 'tblTM': 'tm'}[row['table']])
 def checks_translation(driver):
     for case in cases:
         set_input(driver, case['text'])
-        for button, expected in [(button, case[column]) for button, column in translating]:
+        for button, column in translating:
+            expected = case[column]
             driver.find_element(By.ID, button).click()
             got = value(driver, 'txtOut')
             check(f"{button}: {case['name']}", got == as_in_a_text_box(expected), ascii(got))
@@ -383,7 +384,7 @@ def checks_touch(driver, base):
         press = (lambda name: tap(driver, name)) if touch else (lambda name: driver.find_element(By.ID, name).click())
         clipboard_permission(driver, 'granted')
         set_input(driver, cases[4]['text'])
-        for button, expected in [('cmdMT', 'mt'), ('cmdTM', 'tm')]:
+        for button, expected in translating:
             press(button)
             got = settled(lambda: value(driver, 'txtOut'), cases[4][expected])
             check(f'{size}: {button} translates', got == cases[4][expected], got)

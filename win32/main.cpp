@@ -11,7 +11,6 @@
 
 #include "design.h"
 #include "resources.h"
-#include "translate.h"
 #include "translator_of.h"
 
 #include <algorithm>
