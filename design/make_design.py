@@ -123,8 +123,7 @@ def header(design):
         rows.append(
             f"    {{Id::{row['name']}, {cpp_string(row['name'])}, Kind::{row['kind']}, {cpp_string(row.get('caption', ''))},"
             f" {left}, {top}, {width}, {height}, {row.get('points', 0)}, {row.get('tabIndex', -1)},\n"
-            f"     {cpp_string(row.get('accessibleName', ''))}, {cpp_string(row.get('description', ''))},"
-            f" {key}, {cpp_string(row.get('tooltip', ''))},\n"
+            f"     {cpp_string(row.get('accessibleName', ''))}, {key}, {cpp_string(row.get('tooltip', ''))},\n"
             f"     {cpp_id(row.get('labelFor'))}, Action::{row.get('action', 'none')}, {table},"
             f" {cpp_id(row.get('from'))}, {cpp_id(row.get('to'))}}},")
     text = f"""\
@@ -170,7 +169,6 @@ struct Control
     int points;                   // font size, 0 for none
     int tabIndex;                 // -1 for none: the control never takes the focus
     std::string_view accessibleName;
-    std::string_view description;
     char accessKey; // with Alt, 0 for none
     std::string_view tooltip; // the description, then the access key
     std::optional<Id> labelFor; // the text box a label names
