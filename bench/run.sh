@@ -118,7 +118,7 @@ for corpus in mixed ascii cjk "${real_corpora[@]}"; do
         t_tr=$(best_of "$t_tr" tr 'A-Za-z' "$table$table")
         t_ours=$(best_of "$t_ours" "$bin/cli/lanyue-translate" mt)
         # What a processor without a vector kernel gets.
-        t_portable=$(best_of "$t_portable" env LANYUE_PORTABLE=1 "$bin/cli/lanyue-translate" mt)
+        t_portable=$(best_of "$t_portable" env LANYUE_KERNEL=portable "$bin/cli/lanyue-translate" mt)
     done
     gbps() { awk -v b="$bytes" -v ns="$1" 'BEGIN { printf "%.2f GB/s", b / ns }'; }
     row "lanyue-translate, $corpus ${corpus_mb} MB: speed ÷ tr's" "$(ratio "$t_tr" "$t_ours")" \

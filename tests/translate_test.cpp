@@ -143,12 +143,13 @@ std::string hex(char32_t c)
 
 } // namespace
 
-TEST_CASE("the kernel in use is the best one unless LANYUE_PORTABLE asks for the portable loop")
+TEST_CASE("the kernel in use is the one LANYUE_KERNEL names, else the best one")
 {
-    const char *portable = std::getenv("LANYUE_PORTABLE");
-    const bool forced = portable && *portable && std::string_view(portable) != "0";
-    CHECK(&lanyue::detail::activeKernel()
-          == (forced ? &lanyue::detail::portableKernel : &lanyue::detail::bestKernel()));
+    const char *name = std::getenv("LANYUE_KERNEL");
+    CHECK(lanyue::detail::activeKernel().name
+          == std::string_view(name && *name ? name : lanyue::detail::bestKernel().name));
+    CHECK(&lanyue::detail::bestKernel() == lanyue::detail::runnableKernels().back());
+    CHECK(lanyue::detail::runnableKernels().front() == &lanyue::detail::portableKernel);
 }
 
 TEST_CASE("each table follows the rule it was made by")
@@ -421,6 +422,15 @@ TEST_CASE("UTF-8: a long text in chunks of any size")
 
 int main(int argc, char **argv)
 {
+    // A kernel this processor does not run is skipped, as CTest is told.
+    const char *name = std::getenv("LANYUE_KERNEL");
+    const auto kernels = lanyue::detail::runnableKernels();
+    if (name && *name && std::none_of(kernels.begin(), kernels.end(), [name](auto *kernel) {
+            return kernel->name == std::string_view(name);
+        })) {
+        std::printf("kernel %s: not run by this processor\n", name);
+        return 77;
+    }
     std::printf("kernel: %s\n", lanyue::detail::activeKernel().name);
     return doctest::Context(argc, argv).run();
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "simd.h"
@@ -108,21 +109,23 @@ struct Utf8Tables
     // character translation changes. Every other byte of 0x80 and above is
     // copied.
     std::array<std::uint16_t, 256> byteImage;
+    // The same for the ASCII bytes alone, as bytes.
+    std::array<std::uint8_t, 128> asciiImage;
 
     // Most sequences behind a changing lead are left alone all the same: the
     // small letters of the cased scripts, and the punctuation of Chinese text,
     // which shares its lead byte with the few cased ranges of U+2000-U+2FFF
     // (“”—…) or with the full-width letters (，：（）). The bytes after the
     // lead tell most of them apart, by two rules that the vector kernels apply
-    // before they stop:
+    // before they look at a sequence one by one:
     // - A two-byte sequence may change only if its second byte lies in the
     //   range of those of its lead's changing characters: most scripts keep
     //   their capitals apart from their small letters (À-Þ, Α-Ϋ, А-Я). By
-    //   lead - 0xC0, and 32 for any longer lead; the range of a lead without
-    //   changing characters holds no continuation byte. `pairLeads` are the
-    //   leads that have some: class 1 for 0xC_, 2 for 0xD_.
+    //   lead - 0xC0 for every lead; the range of a lead without changing
+    //   characters of two bytes holds no continuation byte. `pairLeads` are
+    //   the leads that have some: class 1 for 0xC_, 2 for 0xD_.
     NibbleClasses pairLeads;
-    std::array<std::uint8_t, 33> pairFirst{}, pairSpan{};
+    std::array<std::uint8_t, 64> pairFirst{}, pairSpan{};
     // - A longer one may change only if its lead, second and third bytes have
     //   a class in common. A class stands for a lead and the high nibble of
     //   the second byte after it (U+2100-U+21BF, U+2480-U+24FF and
@@ -153,6 +156,14 @@ struct Utf8Tables
     // Whether the sequence at in[0] is one that translation changes, or one
     // the end cuts off; an ill-formed one is left alone.
     bool sequenceChanges(const unsigned char *in, std::size_t size) const;
+    // Translates, over what a vector step wrote to out[0, step), the
+    // sequences that change among those that bit k of `candidates` marks as
+    // leading at in[k]; in[0, size) is the text left. Returns the bytes of the
+    // step done: all of them, or up to the first sequence that cannot be done
+    // where it stands, because it ends past the step, the end of the text
+    // cuts it off, or its translation is of another length.
+    std::size_t translateInStep(const unsigned char *in, std::size_t size, unsigned char *out, std::uint64_t candidates,
+                                std::size_t step) const;
     // Translates the sequence at in[0] whose lead byte is a changing lead;
     // returns its length, or 0 when it is cut off by the end and not final.
     std::size_t translateSequence(const unsigned char *in, std::size_t size, unsigned char *out, std::size_t &written,
@@ -161,8 +172,9 @@ struct Utf8Tables
 
 // A set of vector kernels. Each translates a prefix of its input and returns
 // where it stopped; the portable loop goes on from there. The UTF-8 kernel
-// stops at a step that holds a sequence that may change, and the portable loop
-// gives it back the text 32 bytes on: its output is as long as its input.
+// translates the sequences that keep their length itself, and stops at one
+// that does not; the portable loop gives it back the text 32 bytes on. Its
+// output is as long as its input.
 struct Kernel
 {
     const char *name;
@@ -173,11 +185,15 @@ struct Kernel
 // The portable loop alone: no vector kernel.
 extern const Kernel portableKernel;
 
+// The kernels this processor runs, from the portable loop to the best.
+std::span<const Kernel *const> runnableKernels();
+
 // The best kernels this processor runs; the portable loop where none is known.
 const Kernel &bestKernel();
 
-// The kernels in use: the best ones, or the portable loop when the environment
-// variable LANYUE_PORTABLE is set to anything but "" or "0". Read once.
+// The kernels named by the environment variable LANYUE_KERNEL (portable,
+// avx2, avx512, neon) where this processor runs them, else the best ones.
+// Read once.
 const Kernel &activeKernel();
 
 // Translates text[0, length) with the given kernel, then the portable loop.
@@ -190,6 +206,10 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
 #if LANYUE_AVX2_KERNELS
 std::size_t translateUtf16Avx2(const Utf16Tables &tables, char16_t *text, std::size_t length);
 std::size_t translateUtf8Avx2(const Utf8Tables &tables, const unsigned char *in, std::size_t size, unsigned char *out);
+#endif
+#if LANYUE_AVX512_KERNELS
+std::size_t translateUtf8Avx512(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
+                                unsigned char *out);
 #endif
 #if LANYUE_NEON_KERNELS
 std::size_t translateUtf16Neon(const Utf16Tables &tables, char16_t *text, std::size_t length);

@@ -146,13 +146,13 @@ struct NibbleVectors
     }
 };
 
-// A table of 32 bytes by lead - 0xC0 as two vectors of 16, the second picked
-// by bit 4 of the lead.
+// The entries of the two-byte leads in a table by lead - 0xC0, as two vectors
+// of 16, the second picked by bit 4 of the lead.
 struct PairTable
 {
     __m256i leads0, leads1;
 
-    LANYUE_TARGET_AVX2 explicit PairTable(const std::array<std::uint8_t, 33> &table)
+    LANYUE_TARGET_AVX2 explicit PairTable(const std::array<std::uint8_t, 64> &table)
         : leads0(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table.data())))),
           leads1(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table.data() + 16))))
     {}
@@ -207,11 +207,12 @@ LANYUE_TARGET_AVX2 std::size_t translateUtf16Avx2(const Utf16Tables &tables, cha
     return i;
 }
 
-// Thirty-two bytes a step while none of them leads a sequence that may change
-// (by its lead, then by the two bytes after it, by the rules on pairs and
-// classes of Utf8Tables): ASCII letters go through the table, all else is
-// copied. Returns where it stopped: at a step that holds such a lead, or
-// fewer than 34 bytes before the end.
+// Thirty-two bytes a step: ASCII letters go through the table, all else is
+// copied; then the sequences that may change (by their lead, then by the two
+// bytes after it, by the rules on pairs and classes of Utf8Tables) are
+// translated one by one where they stand. Returns where it stopped: at a
+// sequence that cannot be translated where it stands, or fewer than 34 bytes
+// before the end.
 LANYUE_TARGET_AVX2 std::size_t translateUtf8Avx2(const Utf8Tables &tables, const unsigned char *in, std::size_t size,
                                                  unsigned char *out)
 {
@@ -252,9 +253,13 @@ LANYUE_TARGET_AVX2 std::size_t translateUtf8Avx2(const Utf8Tables &tables, const
         const __m256i pairLead = pairLeads.of(highNibbles, lowNibbles);
         const auto longerMayChange = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(shared, zero)));
         const auto pairLeadMask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(pairLead, zero)));
-        if (longerMayChange | (pairLeadMask & static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange))))
+        const std::uint32_t candidates =
+            longerMayChange | (pairLeadMask & static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange)));
+        // A sequence that ends past the step starts the next one.
+        const std::size_t done = candidates ? tables.translateInStep(in + i, size - i, out + i, candidates, 32) : 32;
+        if (done == 0)
             break;
-        i += 32;
+        i += done;
     }
     return i;
 }

@@ -119,11 +119,12 @@ struct NibbleVectors
     }
 };
 
-// Sixteen bytes a step while none of them leads a sequence that may change
-// (by its lead, then by the two bytes after it, by the rules on pairs and
-// classes of Utf8Tables): ASCII letters go through the table, all else is
-// copied. Returns where it stopped: at a step that holds such a lead, or
-// fewer than 18 bytes before the end.
+// Sixteen bytes a step: ASCII letters go through the table, all else is
+// copied; then the sequences that may change (by their lead, then by the two
+// bytes after it, by the rules on pairs and classes of Utf8Tables) are
+// translated one by one where they stand. Returns where it stopped: at a
+// sequence that cannot be translated where it stands, or fewer than 18 bytes
+// before the end.
 std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in, std::size_t size, unsigned char *out)
 {
     const LetterVectors letters(tables.characters.letters);
@@ -133,11 +134,13 @@ std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in,
 
     std::size_t i = 0;
     // The two bytes after the 16 are looked at too.
-    for (; i + 18 <= size; i += 16) {
+    while (i + 18 <= size) {
         const uint8x16_t bytes = vld1q_u8(in + i);
         vst1q_u8(out + i, letters.translate(bytes));
-        if (vmaxvq_u8(bytes) < 0x80)
+        if (vmaxvq_u8(bytes) < 0x80) {
+            i += 16;
             continue;
+        }
         const uint8x16_t second = vld1q_u8(in + i + 1), third = vld1q_u8(in + i + 2);
         // Leads of longer sequences whose bytes share a class.
         const uint8x16_t shared = vandq_u8(leads.of(bytes), vandq_u8(seconds.of(second), thirds.of(third)));
@@ -147,8 +150,21 @@ std::size_t translateUtf8Neon(const Utf8Tables &tables, const unsigned char *in,
         const uint8x16_t inRange =
             vandq_u8(vcltq_u8(pairLead, vdupq_n_u8(32)),
                      vcleq_u8(vsubq_u8(second, vqtbl2q_u8(pairFirst, pairLead)), vqtbl2q_u8(pairSpan, pairLead)));
-        if (vmaxvq_u8(vorrq_u8(inRange, shared)))
+        const uint8x16_t mayChange = vorrq_u8(inRange, shared);
+        if (!vmaxvq_u8(mayChange)) {
+            i += 16;
+            continue;
+        }
+        std::array<std::uint8_t, 16> lanes;
+        vst1q_u8(lanes.data(), mayChange);
+        std::uint64_t candidates = 0;
+        for (std::size_t k = 0; k < lanes.size(); ++k)
+            candidates |= std::uint64_t(lanes[k] != 0) << k;
+        // A sequence that ends past the step starts the next one.
+        const std::size_t done = tables.translateInStep(in + i, size - i, out + i, candidates, 16);
+        if (done == 0)
             break;
+        i += done;
     }
     return i;
 }

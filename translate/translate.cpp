@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "kernels.h"
 #include "lowercase.h"
@@ -14,24 +15,41 @@ namespace detail {
 
 const Kernel portableKernel{"portable", nullptr, nullptr};
 
+std::span<const Kernel *const> runnableKernels()
+{
+    static const std::vector<const Kernel *> kernels = [] {
+        std::vector<const Kernel *> runnable{&portableKernel};
+#if LANYUE_AVX2_KERNELS
+        static const Kernel avx2{"avx2", translateUtf16Avx2, translateUtf8Avx2};
+        // The UTF-16 kernel of AVX2 beside the UTF-8 one of AVX-512.
+        static const Kernel avx512{"avx512", translateUtf16Avx2, translateUtf8Avx512};
+        if (__builtin_cpu_supports("avx2"))
+            runnable.push_back(&avx2);
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw")
+            && __builtin_cpu_supports("avx512vbmi"))
+            runnable.push_back(&avx512);
+#elif LANYUE_NEON_KERNELS
+        static const Kernel neon{"neon", translateUtf16Neon, translateUtf8Neon};
+        runnable.push_back(&neon);
+#endif
+        return runnable;
+    }();
+    return kernels;
+}
+
 const Kernel &bestKernel()
 {
-#if LANYUE_AVX2_KERNELS
-    static const Kernel avx2{"avx2", translateUtf16Avx2, translateUtf8Avx2};
-    if (__builtin_cpu_supports("avx2"))
-        return avx2;
-#elif LANYUE_NEON_KERNELS
-    static const Kernel neon{"neon", translateUtf16Neon, translateUtf8Neon};
-    return neon;
-#endif
-    return portableKernel;
+    return *runnableKernels().back();
 }
 
 const Kernel &activeKernel()
 {
     static const Kernel &kernel = []() -> const Kernel & {
-        const char *portable = std::getenv("LANYUE_PORTABLE");
-        return portable && *portable && std::strcmp(portable, "0") != 0 ? portableKernel : bestKernel();
+        const char *name = std::getenv("LANYUE_KERNEL");
+        for (const Kernel *kernel : runnableKernels())
+            if (name && std::strcmp(name, kernel->name) == 0)
+                return *kernel;
+        return bestKernel();
     }();
     return kernel;
 }

@@ -156,6 +156,8 @@ Utf8Tables::Utf8Tables(const Utf16Tables &characters)
             byte < 0x80 ? std::uint16_t(characters.translate(byte)) : std::uint16_t(leadClasses[byte] | byte);
         thirdClasses[byte] |= anyThird;
     }
+    for (unsigned byte = 0; byte < asciiImage.size(); ++byte)
+        asciiImage[byte] = static_cast<std::uint8_t>(byteImage[byte]);
 }
 
 bool Utf8Tables::sequenceChanges(const unsigned char *in, std::size_t size) const
@@ -165,6 +167,28 @@ bool Utf8Tables::sequenceChanges(const unsigned char *in, std::size_t size) cons
         return length < 0;
     const char32_t c = decode(in, length);
     return characters.translate(c) != c;
+}
+
+std::size_t Utf8Tables::translateInStep(const unsigned char *in, std::size_t size, unsigned char *out,
+                                        std::uint64_t candidates, std::size_t step) const
+{
+    for (; candidates; candidates &= candidates - 1) {
+        const std::size_t at = std::countr_zero(candidates);
+        const int length = sequenceLength(in + at, size - at);
+        if (length == 0) // ill-formed: copied as it came
+            continue;
+        if (length < 0 || at + std::size_t(length) > step)
+            return at;
+        const char32_t c = decode(in + at, length);
+        const char32_t translated = characters.translate(c);
+        if (translated == c)
+            continue;
+        unsigned char bytes[4];
+        if (encode(translated, bytes) != std::size_t(length))
+            return at;
+        std::copy_n(bytes, length, out + at);
+    }
+    return step;
 }
 
 std::size_t Utf8Tables::translateSequence(const unsigned char *in, std::size_t size, unsigned char *out,
@@ -226,7 +250,7 @@ std::size_t translateUtf8(const Utf8Tables &tables, const unsigned char *in, std
     };
     while (i < size) {
         // A vector kernel goes as far as it can; the portable loop takes the
-        // step where it stopped (32 bytes, the widest), then gives it the rest.
+        // 32 bytes from the sequence it stopped at, then gives it the rest.
         std::size_t until = size;
         if (kernel.utf8) {
             const std::size_t run = kernel.utf8(tables, in + i, size - i, out + outAt);

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         expected.insert(expected.end(), units, units + written);
     }
 
-    for (const lanyue::detail::Kernel *kernel : {&lanyue::detail::portableKernel, &lanyue::detail::bestKernel()}) {
+    for (const lanyue::detail::Kernel *kernel : lanyue::detail::runnableKernels()) {
         std::vector<char16_t> translated = text;
         lanyue::detail::translateUtf16(demonToHeaven ? mt : tm, translated.data(), translated.size(), *kernel);
         if (translated != expected)

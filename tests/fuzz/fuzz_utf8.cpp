@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::u16string utf16;
     bool wellFormed;
     const std::string expected = reference(text, demonToHeaven ? lanyue::tblMT : lanyue::tblTM, utf16, wellFormed);
-    for (const Kernel *kernel : {&lanyue::detail::portableKernel, &lanyue::detail::bestKernel()}) {
+    for (const Kernel *kernel : lanyue::detail::runnableKernels()) {
         std::size_t consumed;
         if (translate(tables, text, true, *kernel, consumed) != expected || consumed != text.size())
             std::abort();
