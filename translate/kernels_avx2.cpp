@@ -250,11 +250,10 @@ LANYUE_TARGET_AVX2 std::size_t translateUtf8Avx2(const Utf8Tables &tables, const
         const __m256i bit4 = _mm256_slli_epi16(bytes, 3);
         const __m256i fromFirst = _mm256_sub_epi8(second, pairFirst(bit4, lowNibbles));
         const __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(fromFirst, pairSpan(bit4, lowNibbles)), fromFirst);
-        const __m256i pairLead = pairLeads.of(highNibbles, lowNibbles);
-        const auto longerMayChange = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(shared, zero)));
-        const auto pairLeadMask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(pairLead, zero)));
-        const std::uint32_t candidates =
-            longerMayChange | (pairLeadMask & static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange)));
+        // Nonzero where either rule holds.
+        const __m256i mayChange =
+            _mm256_or_si256(shared, _mm256_and_si256(pairLeads.of(highNibbles, lowNibbles), inRange));
+        const auto candidates = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(mayChange, zero)));
         // A sequence that ends past the step starts the next one.
         const std::size_t done = candidates ? tables.translateInStep(in + i, size - i, out + i, candidates, 32) : 32;
         if (done == 0)
