@@ -102,6 +102,9 @@ best_seconds() { # COMMAND...: best of five runs
     echo "$best"
 }
 table=vstyzwxcdabghefklijopmnstq
+# Where the program takes the AVX-512 kernel, the AVX2 one is measured too:
+# what most x86-64 processors get.
+avx2_too=$(grep -qw avx512vbmi /proc/cpuinfo && grep -qw avx512bw /proc/cpuinfo && echo yes || true)
 for corpus in mixed ascii cjk "${real_corpora[@]}"; do
     input="$work/$corpus.txt"
     if [[ -v "real_files[$corpus]" ]]; then
@@ -112,13 +115,14 @@ for corpus in mixed ascii cjk "${real_corpora[@]}"; do
     bytes=$(stat -c %s "$input")
     cat "$input" >/dev/null # into the page cache
     # Taken in turns, so that a slow spell of the machine weighs on all alike.
-    t_cat= t_tr= t_ours= t_portable=
+    t_cat= t_tr= t_ours= t_portable= t_avx2=
     for _ in 1 2 3 4 5; do
         t_cat=$(best_of "$t_cat" cat)
         t_tr=$(best_of "$t_tr" tr 'A-Za-z' "$table$table")
         t_ours=$(best_of "$t_ours" "$bin/cli/lanyue-translate" mt)
         # What a processor without a vector kernel gets.
         t_portable=$(best_of "$t_portable" env LANYUE_KERNEL=portable "$bin/cli/lanyue-translate" mt)
+        [[ -z "$avx2_too" ]] || t_avx2=$(best_of "$t_avx2" env LANYUE_KERNEL=avx2 "$bin/cli/lanyue-translate" mt)
     done
     gbps() { awk -v b="$bytes" -v ns="$1" 'BEGIN { printf "%.2f GB/s", b / ns }'; }
     row "lanyue-translate, $corpus ${corpus_mb} MB: speed ÷ tr's" "$(ratio "$t_tr" "$t_ours")" \
@@ -126,6 +130,8 @@ for corpus in mixed ascii cjk "${real_corpora[@]}"; do
     row "lanyue-translate, $corpus ${corpus_mb} MB: speed ÷ cat's" "$(ratio "$t_cat" "$t_ours")" "cat $(gbps "$t_cat")"
     row "lanyue-translate, portable loop, $corpus ${corpus_mb} MB: speed ÷ tr's" "$(ratio "$t_tr" "$t_portable")" \
         "ours $(gbps "$t_portable")"
+    [[ -z "$avx2_too" ]] || row "lanyue-translate, AVX2 kernel, $corpus ${corpus_mb} MB: speed ÷ tr's" \
+        "$(ratio "$t_tr" "$t_avx2")" "ours $(gbps "$t_avx2")"
     rm -f "$input"
 done
 

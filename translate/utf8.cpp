@@ -60,6 +60,11 @@ char32_t decode(const unsigned char *in, int length)
     return c;
 }
 
+int encodedLength(char32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
 std::size_t encode(char32_t c, unsigned char *out)
 {
     if (c < 0x80) {
@@ -183,10 +188,9 @@ std::size_t Utf8Tables::translateInStep(const unsigned char *in, std::size_t siz
         const char32_t translated = characters.translate(c);
         if (translated == c)
             continue;
-        unsigned char bytes[4];
-        if (encode(translated, bytes) != std::size_t(length))
+        if (encodedLength(translated) != length)
             return at;
-        std::copy_n(bytes, length, out + at);
+        encode(translated, out + at);
     }
     return step;
 }
