@@ -126,6 +126,12 @@ struct Utf8Tables
     //   the leads that have some: class 1 for 0xC_, 2 for 0xD_.
     NibbleClasses pairLeads;
     std::array<std::uint8_t, 64> pairFirst{}, pairSpan{};
+    //   Where capitals and small letters alternate (Latin Extended-A and -B,
+    //   Cyrillic's supplement), that range says little. A kernel that looks
+    //   up whole bytes tells exactly for the eight leads whose ranges hold the
+    //   most second bytes that do not change: each such lead has a bit, by
+    //   lead - 0xC0, and its changing second bytes have it, by byte - 0x80.
+    std::array<std::uint8_t, 64> exactPairLeads{}, exactPairSeconds{};
     // - A longer one may change only if its lead, second and third bytes have
     //   a class in common. A class stands for a lead and the high nibble of
     //   the second byte after it (U+2100-U+21BF, U+2480-U+24FF and

@@ -38,6 +38,8 @@ LANYUE_TARGET_AVX512 std::size_t translateUtf8Avx512(const Utf8Tables &tables, c
     const __m512i asciiLow = load(tables.asciiImage.data()), asciiHigh = load(tables.asciiImage.data() + 64);
     // By lead - 0xC0, or by continuation byte - 0x80.
     const __m512i pairFirst = load(tables.pairFirst.data()), pairSpan = load(tables.pairSpan.data());
+    const __m512i exactPairLeads = load(tables.exactPairLeads.data()),
+                  exactPairSeconds = load(tables.exactPairSeconds.data());
     const __m512i leads = load(tables.leads.ofByte.data() + 0xC0), seconds = load(tables.seconds.ofByte.data() + 0x80),
                   thirds = load(tables.thirds.ofByte.data() + 0x80);
     const __m512i leadFrom = _mm512_set1_epi8(char(0xC0));
@@ -50,8 +52,11 @@ LANYUE_TARGET_AVX512 std::size_t translateUtf8Avx512(const Utf8Tables &tables, c
         const __m512i second = _mm512_loadu_si512(in + i + 1), third = _mm512_loadu_si512(in + i + 2);
         // Lookups at leads only, the other bytes becoming zero.
         const __mmask64 lead = _mm512_cmpge_epu8_mask(bytes, leadFrom);
+        const __m512i exactLead = lookUp(lead, bytes, exactPairLeads);
+        const __mmask64 exact = _mm512_test_epi8_mask(exactLead, exactLead);
         const __m512i fromFirst = _mm512_sub_epi8(second, lookUp(lead, bytes, pairFirst));
-        const __mmask64 pairs = _mm512_mask_cmple_epu8_mask(lead, fromFirst, lookUp(lead, bytes, pairSpan));
+        const __mmask64 pairs = _mm512_mask_cmple_epu8_mask(lead & ~exact, fromFirst, lookUp(lead, bytes, pairSpan))
+            | _mm512_test_epi8_mask(exactLead, lookUp(lead, second, exactPairSeconds));
         const __m512i shared = _mm512_and_si512(
             lookUp(lead, bytes, leads), _mm512_and_si512(lookUp(lead, second, seconds), lookUp(lead, third, thirds)));
         const __mmask64 candidates = pairs | _mm512_test_epi8_mask(shared, shared);

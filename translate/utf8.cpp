@@ -123,7 +123,8 @@ Utf8Tables::Utf8Tables(const Utf16Tables &characters)
     std::uint16_t anyThird = 0;
     decltype(pairFirst) pairLast{};
     pairFirst.fill(0xC0);
-    std::array<std::uint8_t, 64 * 4> classOf{}; // by (lead - 0xC0) * 4 + high nibble of the second byte - 8
+    std::array<std::uint8_t, 64 * 4> classOf{};         // by (lead - 0xC0) * 4 + high nibble of the second byte - 8
+    std::array<std::array<bool, 64>, 32> pairChanges{}; // by lead - 0xC0 and second byte - 0x80
     int classes = 0;
     for (const LowercaseRun &run : lowercaseTable) {
         for (char32_t c = run.first; c <= run.last(); c += run.everyOther ? 2 : 1) {
@@ -138,6 +139,7 @@ Utf8Tables::Utf8Tables(const Utf16Tables &characters)
             secondClasses[second] |= leadClass;
             (length == 2 ? anyThird : thirdClasses[third]) |= leadClass;
             if (length == 2) {
+                pairChanges[lead - 0xC0][second - 0x80] = true;
                 pairLeads.add(lead, lead < 0xD0 ? 1 : 2);
                 std::uint8_t &first = pairFirst[lead - 0xC0], &last = pairLast[lead - 0xC0];
                 first = last ? std::min(first, second) : second;
@@ -156,6 +158,20 @@ Utf8Tables::Utf8Tables(const Utf16Tables &characters)
         classes->finish();
     for (std::size_t lead = 0; lead < pairSpan.size(); ++lead)
         pairSpan[lead] = pairLast[lead] ? std::uint8_t(pairLast[lead] - pairFirst[lead]) : 0;
+    // The eight leads whose ranges hold the most second bytes that do not change.
+    std::array<std::pair<int, std::size_t>, 32> unchangedInRange; // and lead - 0xC0
+    for (std::size_t lead = 0; lead < unchangedInRange.size(); ++lead) {
+        const auto changing = std::count(pairChanges[lead].begin(), pairChanges[lead].end(), true);
+        unchangedInRange[lead] = {pairLast[lead] ? pairSpan[lead] + 1 - int(changing) : 0, lead};
+    }
+    std::sort(unchangedInRange.rbegin(), unchangedInRange.rend());
+    for (std::size_t k = 0; k < 8 && unchangedInRange[k].first > 0; ++k) {
+        const std::size_t lead = unchangedInRange[k].second;
+        exactPairLeads[lead] = std::uint8_t(1u << k);
+        for (std::size_t second = 0; second < 64; ++second)
+            if (pairChanges[lead][second])
+                exactPairSeconds[second] |= exactPairLeads[lead];
+    }
     for (unsigned byte = 0; byte < byteImage.size(); ++byte) {
         byteImage[byte] =
             byte < 0x80 ? std::uint16_t(characters.translate(byte)) : std::uint16_t(leadClasses[byte] | byte);
