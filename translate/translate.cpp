@@ -23,11 +23,11 @@ std::span<const Kernel *const> runnableKernels()
         static const Kernel avx2{"avx2", translateUtf16Avx2, translateUtf8Avx2};
         // The UTF-16 kernel of AVX2 beside the UTF-8 one of AVX-512.
         static const Kernel avx512{"avx512", translateUtf16Avx2, translateUtf8Avx512};
-        if (__builtin_cpu_supports("avx2"))
+        if (__builtin_cpu_supports("avx2")) {
             runnable.push_back(&avx2);
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw")
-            && __builtin_cpu_supports("avx512vbmi"))
-            runnable.push_back(&avx512);
+            if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"))
+                runnable.push_back(&avx512);
+        }
 #elif LANYUE_NEON_KERNELS
         static const Kernel neon{"neon", translateUtf16Neon, translateUtf8Neon};
         runnable.push_back(&neon);

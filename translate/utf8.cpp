@@ -175,10 +175,10 @@ Utf8Tables::Utf8Tables(const Utf16Tables &characters)
     for (unsigned byte = 0; byte < byteImage.size(); ++byte) {
         byteImage[byte] =
             byte < 0x80 ? std::uint16_t(characters.translate(byte)) : std::uint16_t(leadClasses[byte] | byte);
+        if (byte < asciiImage.size())
+            asciiImage[byte] = static_cast<std::uint8_t>(byteImage[byte]);
         thirdClasses[byte] |= anyThird;
     }
-    for (unsigned byte = 0; byte < asciiImage.size(); ++byte)
-        asciiImage[byte] = static_cast<std::uint8_t>(byteImage[byte]);
 }
 
 bool Utf8Tables::sequenceChanges(const unsigned char *in, std::size_t size) const
