@@ -40,6 +40,8 @@ def tables(translate_h):
 def code_points(mappings, translate_h, directory):
     lower = {}
     for line in Path(mappings).read_text(encoding="utf-8").splitlines():
+        if line.startswith("#"):
+            continue
         fields = line.split(";")
         if len(fields) != 2:
             sys.exit(f"malformed line in {mappings}: {line!r}")

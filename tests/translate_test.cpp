@@ -105,7 +105,8 @@ struct Reference
 
 Reference readReference(std::string_view table)
 {
-    // One mapping a line, CODE;LOWER in hex, from Unicode's data.
+    // One mapping a line, CODE;LOWER in hex, from Unicode's data, after lines
+    // of comment that begin with '#'.
     std::ifstream data(LOWERCASE_MAPPINGS);
     REQUIRE_MESSAGE(data, "cannot read " LOWERCASE_MAPPINGS);
     std::vector<char32_t> lower(0x110000);
@@ -113,6 +114,8 @@ Reference readReference(std::string_view table)
         lower[c] = c;
     int mappings = 0;
     for (std::string line; std::getline(data, line);) {
+        if (line.starts_with('#'))
+            continue;
         const auto semicolon = line.find(';');
         REQUIRE_MESSAGE(semicolon != std::string::npos, "malformed line: " << line);
         lower[std::stoul(line.substr(0, semicolon), nullptr, 16)] =
