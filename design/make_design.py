@@ -36,10 +36,18 @@ design.json holds every fact of the window's design once:
                         "copy" (the text of box "from" to the clipboard)
 - A control with an access key shows it after its description, in the tooltip
   and to screen readers, as accessKeyHint says ({key} is the letter).
+- touchControls are buttons that only the page's touch layout shows, and only
+  where the browser offers what they do; the windows and the page's replica of
+  the design never show them. Their rows have the fields above, with no Tab
+  index and no access key: each follows the box it acts on in the Tab order,
+  and its rect (in the window, as if it were there) gives its row and column
+  in the touch layout. Their action:
+    share               the text of box "from" to the system's share sheet
 - copyFailed is what the user reads when copying fails; copyRefused, where a
   browser refuses the page the clipboard and the page selects the output text
-  for the user to copy by hand; outputChanged, what a screen reader announces
-  after a translation.
+  for the user to copy by hand; shareFailed, where the share sheet fails
+  (not where the user cancels it); outputChanged, what a screen reader
+  announces after a translation.
 """
 import json
 import shlex
@@ -48,6 +56,7 @@ from pathlib import Path
 
 KINDS = ["PicturePanel", "Image", "Label", "Button", "TextBox"]
 ACTIONS = ["none", "translate", "copy"]
+TOUCH_ACTIONS = ["share"]
 
 
 def fail(message):
@@ -58,7 +67,8 @@ def read(path):
     with open(path, encoding="utf-8") as source:
         design = json.load(source)
     controls = design["controls"]
-    names = [row["name"] for row in controls]
+    touch_controls = design.get("touchControls", [])
+    names = [row["name"] for row in controls + touch_controls]
     if len(set(names)) != len(names) or not all(name.isidentifier() for name in names):
         fail("each control needs a name of its own, a C++ identifier")
     kind_of = {row["name"]: row["kind"] for row in controls}
@@ -97,6 +107,18 @@ def read(path):
         tooltip = row.get("description", "") + (design["accessKeyHint"].replace("{key}", key) if key else "")
         if tooltip:
             row["tooltip"] = tooltip
+    for row in touch_controls:
+        name = row["name"]
+        if row["kind"] != "Button" or row.get("action") not in TOUCH_ACTIONS:
+            fail(f"{name}: a touch control is a button that does one of {TOUCH_ACTIONS}")
+        if "tabIndex" in row or "accessKey" in row:
+            fail(f"{name}: a touch control has no Tab index and no access key")
+        if len(row["rect"]) != 4:
+            fail(f"{name}: rect is left, top, width, height")
+        if not (row.get("caption") and row.get("accessibleName") and row.get("description")):
+            fail(f"{name}: a touch control has a caption, an accessible name and a description")
+        refers(f"{name}'s from", row["from"], ["TextBox"])
+        row["tooltip"] = row["description"]
     refers("startupBox", design["startupBox"], ["TextBox"])
     refers("firstFocus", design["firstFocus"], ["PicturePanel", "Button", "TextBox"])
     return design
@@ -209,8 +231,9 @@ def cmake_string(value):
 
 def flattened(design):
     """Every scalar of the design as design_NAME, each control's field as
-    design_CONTROL_FIELD, and the controls' names as design_controls."""
-    values = {f"design_{key}": value for key, value in design.items() if key != "controls"}
+    design_CONTROL_FIELD, and the controls' names as design_controls; the
+    touch controls are the page's alone."""
+    values = {f"design_{key}": value for key, value in design.items() if key not in ("controls", "touchControls")}
     values["design_controls"] = [row["name"] for row in design["controls"]]
     for row in design["controls"]:
         for field, value in row.items():

@@ -18,6 +18,10 @@ def row(name):
     return lambda d: next(control for control in d['controls'] if control['name'] == name)
 
 
+def touch(d):
+    return d['touchControls'][0]
+
+
 def changed(change):
     d = json.loads(json.dumps(design))
     change(d)
@@ -41,6 +45,12 @@ cases = [
     ('the start-up text in a button', lambda d: d.update(startupBox='cmdCopy'), "startupBox names 'cmdCopy'"),
     ('the first focus on a label', lambda d: d.update(firstFocus='Label1'), "firstFocus names 'Label1'"),
     ('a control character in a text', lambda d: d.update(title='a\tb'), 'control character'),
+    ('a touch control named as a control', lambda d: touch(d).update(name='cmdCopy'), 'a name of its own'),
+    ('a touch control that is no button', lambda d: touch(d).update(kind='Label'), 'a button that does one of'),
+    ('a touch control that translates', lambda d: touch(d).update(action='translate'), 'a button that does one of'),
+    ('a touch control with a key', lambda d: touch(d).update(accessKey='S'), 'no access key'),
+    ('a touch control without a description', lambda d: touch(d).pop('description'), 'a description'),
+    ('a share from a button', lambda d: touch(d).update(**{'from': 'cmdCopy'}), "cmdShare's from names 'cmdCopy'"),
 ]
 
 failures = 0

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """The page in headless Chromium, driven as a person would: loaded over a
 local server or from disk, typed into, clicked, copied from, and audited; on
-emulated phones, tapped; installed, used offline and rebuilt.
+emulated phones, tapped, shared to and shared from; installed, used offline
+and rebuilt.
 
 usage: page.py http|file PAGE_DIR DESIGN_JSON CASES_JSON AXE_JS SCREENSHOT_DIR SERVICE_WORKER_CMAKE
 """
 
+import contextlib
 import json
 import re
 import shutil
@@ -14,6 +16,9 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
+import urllib.parse
+import urllib.request
 from pathlib import Path
 
 from selenium import webdriver
@@ -42,6 +47,13 @@ controls = [
      'rect': [n / design['twipsPerPixel'] for n in row['rect']],
      'px': row.get('points', 0) * 96 / 72, 'accessible_name': row.get('accessibleName', '')}
     for row in design['controls']]
+# The touch layout's own buttons, shown where the browser offers what they do.
+touch_controls = [
+    {'name': row['name'], 'kind': row['kind'], 'caption': row['caption'],
+     'rect': [n / design['twipsPerPixel'] for n in row['rect']], 'accessible_name': row['accessibleName'],
+     'description': row['description'], 'action': row['action'], 'from': row['from']}
+    for row in design['touchControls']]
+share_button = next(row for row in touch_controls if row['action'] == 'share')
 client_width = design['clientWidth'] / design['twipsPerPixel']
 # The Tab order, from the first focus round to it; a label takes no focus.
 tab_cycle = [row['name'] for row in sorted(design['controls'], key=lambda row: row.get('tabIndex', -1))
@@ -89,11 +101,15 @@ def start_browser():
     return driver
 
 
-def load(driver, url):
-    driver.get(url)
+def load(driver, url=None):
+    """The page at url, or the same again (a reload)."""
+    if url:
+        driver.get(url)
+    else:
+        driver.refresh()
     # The page builds its controls in one go once the core has loaded.
     for _ in range(600):
-        if driver.execute_script("return document.getElementById('client').childElementCount > 0"):
+        if driver.execute_script("return document.getElementById('client')?.childElementCount > 0"):
             return
         driver.execute_async_script('setTimeout(arguments[0], 50)')
     raise RuntimeError('the page did not finish building')
@@ -113,6 +129,33 @@ def tap(driver, name):
                                  'return [r.left + r.width / 2, r.top + r.height / 2]', name)
     for kind, points in [('touchStart', [{'x': x, 'y': y}]), ('touchEnd', [])]:
         driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': kind, 'touchPoints': points})
+
+
+# navigator.share as a phone's browser has it, save that it records what it is
+# handed in window.shared, and answers as window.shareOutcome says: shared,
+# cancelled (by the user: AbortError) or failed (any other error). Or none,
+# as Chromium on Linux has it.
+share_stub = """
+window.shared = [];
+window.shareOutcome = 'shared';
+Navigator.prototype.share = function (data) {
+    shared.push({...data});
+    return shareOutcome === 'shared' ? Promise.resolve()
+        : Promise.reject(new DOMException('stub', shareOutcome === 'cancelled' ? 'AbortError' : 'NotAllowedError'));
+};"""
+no_share = 'delete Navigator.prototype.share; delete Navigator.prototype.canShare;'
+
+
+@contextlib.contextmanager
+def share_api(driver, present):
+    """navigator.share (the stub) or none, in each page loaded meanwhile,
+    before the page's own scripts."""
+    script = driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                    {'source': share_stub if present else no_share})
+    try:
+        yield
+    finally:
+        driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', script)
 
 
 def value(driver, name):
@@ -147,6 +190,17 @@ def put_on_clipboard(driver, text):
         'navigator.clipboard.writeText(arguments[0]).then(() => arguments[1](), arguments[1])', text)
 
 
+def heard_as(driver, name):
+    """What a screen reader is told control name is called."""
+    document = driver.execute_cdp_cmd('DOM.getDocument', {})['root']['nodeId']
+    node = driver.execute_cdp_cmd('DOM.querySelector', {'nodeId': document, 'selector': '#' + name})['nodeId']
+    ax = driver.execute_cdp_cmd('Accessibility.getPartialAXTree', {'nodeId': node, 'fetchRelatives': False})
+    if ax['nodes'][0]['role']['value'] == 'LabelText':
+        # A label is read by its text.
+        return driver.find_element(By.ID, name).text
+    return ax['nodes'][0].get('name', {}).get('value')
+
+
 def checks_at_start(driver, base):
     check('title', driver.title == design_text('title'), driver.title)
     for row in controls:
@@ -175,14 +229,8 @@ def checks_at_start(driver, base):
     driver.find_element(By.ID, 'cmdCopy').send_keys('')  # the focus back where it starts
 
     # What a screen reader is told each control is called.
-    document = driver.execute_cdp_cmd('DOM.getDocument', {})['root']['nodeId']
     for name, spoken in [(row['name'], row['accessible_name']) for row in controls if row['accessible_name']]:
-        node = driver.execute_cdp_cmd('DOM.querySelector', {'nodeId': document, 'selector': '#' + name})['nodeId']
-        ax = driver.execute_cdp_cmd('Accessibility.getPartialAXTree', {'nodeId': node, 'fetchRelatives': False})
-        heard = ax['nodes'][0].get('name', {}).get('value')
-        if ax['nodes'][0]['role']['value'] == 'LabelText':
-            # A label is read by its text.
-            heard = driver.find_element(By.ID, name).text
+        heard = heard_as(driver, name)
         check(f'{name} is called {spoken}', heard == spoken, heard)
     # The tooltip tells what a control does, and its key as the design's hint says.
     for row in design['controls']:
@@ -311,87 +359,130 @@ def checks_replica(driver, base):
                 check(f"{width}×{height}: {row['name']} says {row['caption']}", text == row['caption'], text)
         driver.find_element(By.ID, 'cmdTM').click()
         check(f'{width}×{height}: cmdTM translates', value(driver, 'txtOut') == cases[4]['tm'])
-        driver.save_screenshot(str(screenshot_dir / f'{origin_kind}-{width}x{height}.png'))
+        screenshot = screenshot_dir / f'{origin_kind}-{width}x{height}.png'
+        driver.save_screenshot(str(screenshot))
+
+        # Where the browser can share (Chromium on Windows, Safari on a Mac),
+        # the replica is the same, pixel for pixel: the touch layout's
+        # buttons are not in it.
+        with share_api(driver, True):
+            load(driver, base + 'index.html')
+            driver.find_element(By.ID, 'cmdTM').click()
+            for row in touch_controls:
+                check(f"{width}×{height}: {row['name']} not in the replica", driver.execute_script(
+                    'const element = document.getElementById(arguments[0]);'
+                    "return element !== null && getComputedStyle(element).display === 'none'", row['name']))
+            check(f'{width}×{height}: the replica the same where the browser can share',
+                  driver.get_screenshot_as_png() == screenshot.read_bytes())
 
 
-# The touch layout's rows, as the design places the controls: top to bottom,
-# and left to right in a row.
+# The touch layout's controls: the design's, and its own buttons where the
+# browser offers what they do.
 in_rows = [row for row in controls if row['kind'] not in ('PicturePanel', 'Image')]
-touch_rows = [sorted((row for row in in_rows if row['rect'][1] == top), key=lambda row: row['rect'][0])
-              for top in sorted({row['rect'][1] for row in in_rows})]
+phones = [(360, 740), (320, 568), (740, 360)]
+
+
+def touch_rows(rows):
+    """The touch layout's rows, as the design places the controls: top to
+    bottom, and left to right in a row."""
+    return [sorted((row for row in rows if row['rect'][1] == top), key=lambda row: row['rect'][0])
+            for top in sorted({row['rect'][1] for row in rows})]
+
+
+def checks_touch_layout(driver, size, rows):
+    """The touch layout of the controls rows, as the page shows it now."""
+    layout = driver.execute_script(
+        'const page = document.documentElement;'
+        'const box = (element) => element.getBoundingClientRect().toJSON();'
+        'return {width: visualViewport.width, height: visualViewport.height,'
+        '  scrollWidth: page.scrollWidth, scrollHeight: page.scrollHeight,'
+        "  client: box(document.getElementById('client')), picture: box(document.getElementById('Picture1')),"
+        '  controls: arguments[0].map((name) => {'
+        '    const element = document.getElementById(name), rect = box(element);'
+        '    const middle = document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2);'
+        '    return {name, ...rect, px: parseFloat(getComputedStyle(element).fontSize), text: element.textContent,'
+        '            whole: element.scrollWidth <= element.clientWidth, onTop: middle === element}; })}',
+        [row['name'] for row in rows])
+    placed = {control['name']: control for control in layout['controls']}
+    check(f'{size}: no sideways scroll', layout['scrollWidth'] <= layout['width'], layout['scrollWidth'])
+    check(f'{size}: no scroll down either', layout['scrollHeight'] <= layout['height'], layout['scrollHeight'])
+    outside = [name for name, rect in placed.items() if rect['left'] < 0 or rect['top'] < 0
+               or rect['right'] > layout['width'] or rect['bottom'] > layout['height']]
+    check(f'{size}: every control in view', not outside, outside)
+    overlaps = [(a['name'], b['name']) for i, a in enumerate(layout['controls']) for b in layout['controls'][i + 1:]
+                if min(a['right'], b['right']) > max(a['left'], b['left'])
+                and min(a['bottom'], b['bottom']) > max(a['top'], b['top'])]
+    check(f'{size}: no control covers another', not overlaps, overlaps)
+    covered = [name for name, rect in placed.items() if not rect['onTop']]
+    check(f'{size}: each control is what its middle shows', not covered, covered)
+    for row in rows:
+        rect = placed[row['name']]
+        check(f"{size}: {row['name']} text at least 16 px", rect['px'] >= 16, rect['px'])
+        if row['kind'] in ('Button', 'TextBox'):
+            check(f"{size}: {row['name']} at least 44 × 44", rect['width'] >= 44 and rect['height'] >= 44,
+                  [rect['width'], rect['height']])
+        if row['kind'] in ('Button', 'Label'):
+            check(f"{size}: {row['name']} says {row['caption']}, all of it", rect['text'] == row['caption'] and rect['whole'],
+                  [rect['text'], rect['whole']])
+    # The controls in the order a user works with them, as the design has
+    # them: the prompt, the input box, the buttons, the output box, and 分享
+    # where the browser can share.
+    design_lines = touch_rows(rows)
+    lines = [[placed[row['name']] for row in line] for line in design_lines]
+    check(f'{size}: rows top to bottom', all(max(a['bottom'] for a in upper) <= min(b['top'] for b in lower)
+                                             for upper, lower in zip(lines, lines[1:])),
+          [[(c['name'], round(c['top'])) for c in line] for line in lines])
+    check(f'{size}: in a row, left to right', all(a['right'] <= b['left'] and a['top'] == b['top']
+                                                  for line in lines for a, b in zip(line, line[1:])))
+    # As wide as the screen allows, reaching its bottom, the row of the
+    # design's tallest control (the output box) the highest, the picture behind.
+    margin = lines[0][0]['left']
+    check(f'{size}: each row as wide as the screen', all(
+        abs(line[0]['left'] - margin) < 0.5 and abs(line[-1]['right'] - (layout['width'] - margin)) < 0.5
+        for line in lines[1:]), margin)
+    check(f'{size}: the lowest row at the bottom',
+          abs(layout['height'] - lines[-1][0]['bottom'] - margin) < 0.5, lines[-1][0]['bottom'])
+    tallest = max(rows, key=lambda row: row['rect'][3])['name']
+    heights = [max(c['height'] for c in line) for line in lines]
+    grows = next(i for i, line in enumerate(design_lines) if any(row['name'] == tallest for row in line))
+    check(f'{size}: the row of {tallest} takes the height that is left',
+          heights[grows] == max(heights) and all(h < heights[grows] for i, h in enumerate(heights) if i != grows),
+          heights)
+    check(f'{size}: the picture behind them all', all(
+        abs(layout['picture'][side] - layout['client'][side]) < 0.5 for side in ['left', 'top', 'right', 'bottom']))
 
 
 def checks_touch(driver, base):
     # Phones upright and on their side, and a desktop window narrower than the
-    # design's, pointed at with a mouse.
-    for width, height, touch in [(360, 740, True), (320, 568, True), (740, 360, True), (480, 640, False)]:
+    # design's, pointed at with a mouse; each where the browser can share.
+    for width, height, touch in [*((w, h, True) for w, h in phones), (480, 640, False)]:
         size = f'{width}×{height}' + ('' if touch else ' with a mouse')
         emulate(driver, width, height, touch)
-        load(driver, base + 'index.html')
-        layout = driver.execute_script(
-            'const page = document.documentElement;'
-            'const box = (element) => element.getBoundingClientRect().toJSON();'
-            'return {width: visualViewport.width, height: visualViewport.height,'
-            '  scrollWidth: page.scrollWidth, scrollHeight: page.scrollHeight,'
-            "  client: box(document.getElementById('client')), picture: box(document.getElementById('Picture1')),"
-            '  controls: arguments[0].map((name) => {'
-            '    const element = document.getElementById(name), rect = box(element);'
-            '    const middle = document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2);'
-            '    return {name, ...rect, px: parseFloat(getComputedStyle(element).fontSize), text: element.textContent,'
-            '            whole: element.scrollWidth <= element.clientWidth, onTop: middle === element}; })}',
-            [row['name'] for row in in_rows])
-        placed = {control['name']: control for control in layout['controls']}
-        check(f'{size}: no sideways scroll', layout['scrollWidth'] <= layout['width'], layout['scrollWidth'])
-        check(f'{size}: no scroll down either', layout['scrollHeight'] <= layout['height'], layout['scrollHeight'])
-        outside = [name for name, rect in placed.items() if rect['left'] < 0 or rect['top'] < 0
-                   or rect['right'] > layout['width'] or rect['bottom'] > layout['height']]
-        check(f'{size}: every control in view', not outside, outside)
-        overlaps = [(a['name'], b['name']) for i, a in enumerate(layout['controls']) for b in layout['controls'][i + 1:]
-                    if min(a['right'], b['right']) > max(a['left'], b['left'])
-                    and min(a['bottom'], b['bottom']) > max(a['top'], b['top'])]
-        check(f'{size}: no control covers another', not overlaps, overlaps)
-        covered = [name for name, rect in placed.items() if not rect['onTop']]
-        check(f'{size}: each control is what its middle shows', not covered, covered)
-        for row in in_rows:
-            rect = placed[row['name']]
-            check(f"{size}: {row['name']} text at least 16 px", rect['px'] >= 16, rect['px'])
-            if row['kind'] in ('Button', 'TextBox'):
-                check(f"{size}: {row['name']} at least 44 × 44", rect['width'] >= 44 and rect['height'] >= 44,
-                      [rect['width'], rect['height']])
-            if row['kind'] in ('Button', 'Label'):
-                check(f"{size}: {row['name']} says {row['caption']}, all of it", rect['text'] == row['caption'] and rect['whole'],
-                      [rect['text'], rect['whole']])
-        # The controls in the order a user works with them, as the design has
-        # them: the prompt, the input box, the buttons, the output box.
-        lines = [[placed[row['name']] for row in line] for line in touch_rows]
-        check(f'{size}: rows top to bottom', all(max(a['bottom'] for a in upper) <= min(b['top'] for b in lower)
-                                                 for upper, lower in zip(lines, lines[1:])),
-              [[(c['name'], round(c['top'])) for c in line] for line in lines])
-        check(f'{size}: in a row, left to right', all(a['right'] <= b['left'] and a['top'] == b['top']
-                                                      for line in lines for a, b in zip(line, line[1:])))
-        # As wide as the screen allows, the lowest row as high, the picture behind.
-        margin = lines[0][0]['left']
-        check(f'{size}: each row as wide as the screen', all(
-            abs(line[0]['left'] - margin) < 0.5 and abs(line[-1]['right'] - (layout['width'] - margin)) < 0.5
-            for line in lines[1:]), margin)
-        check(f'{size}: the lowest row takes the height that is left',
-              abs(layout['height'] - lines[-1][0]['bottom'] - margin) < 0.5, lines[-1][0]['bottom'])
-        check(f'{size}: the picture behind them all', all(
-            abs(layout['picture'][side] - layout['client'][side]) < 0.5 for side in ['left', 'top', 'right', 'bottom']))
-        driver.save_screenshot(str(screenshot_dir / f'{origin_kind}-{width}x{height}.png'))
+        with share_api(driver, True):
+            load(driver, base + 'index.html')
+            checks_touch_layout(driver, size, in_rows + touch_controls)
+            driver.save_screenshot(str(screenshot_dir / f'{origin_kind}-{width}x{height}.png'))
 
-        # A finger's taps, or the mouse's clicks.
-        press = (lambda name: tap(driver, name)) if touch else (lambda name: driver.find_element(By.ID, name).click())
-        clipboard_permission(driver, 'granted')
-        set_input(driver, cases[4]['text'])
-        for button, expected in translating:
-            press(button)
-            got = settled(lambda: value(driver, 'txtOut'), cases[4][expected])
-            check(f'{size}: {button} translates', got == cases[4][expected], got)
-        press('cmdCopy')
-        got = settled(lambda: read_clipboard(driver), cases[4]['tm'])
-        check(f'{size}: cmdCopy copies', got == cases[4]['tm'], got)
-        audit(driver, f'{size}, after a translation')
+            # A finger's taps, or the mouse's clicks.
+            press = (lambda name: tap(driver, name)) if touch else (lambda name: driver.find_element(By.ID, name).click())
+            clipboard_permission(driver, 'granted')
+            set_input(driver, cases[4]['text'])
+            for button, expected in translating:
+                press(button)
+                got = settled(lambda: value(driver, 'txtOut'), cases[4][expected])
+                check(f'{size}: {button} translates', got == cases[4][expected], got)
+            press('cmdCopy')
+            got = settled(lambda: read_clipboard(driver), cases[4]['tm'])
+            check(f'{size}: cmdCopy copies', got == cases[4]['tm'], got)
+            audit(driver, f'{size}, after a translation')
+
+        # Where the browser cannot share: no 分享, and the layout whole without it.
+        with share_api(driver, False):
+            load(driver, base + 'index.html')
+            for row in touch_controls:
+                check(f"{size}, no navigator.share: no {row['name']}",
+                      driver.execute_script('return document.getElementById(arguments[0]) === null', row['name']))
+            checks_touch_layout(driver, f'{size}, no navigator.share', in_rows)
     emulate(driver, 1024, 768, touch=False)
     driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 
@@ -417,6 +508,144 @@ def checks_audit(driver, base):
     clipboard_permission(driver, 'granted')
 
 
+# A text shared to the page (the manifest's share_target, by GET), or given in
+# a link: name, the address's parameters, what the input box holds then (None:
+# the start-up text), what stays of the address's query.
+long_text = '天族的话，魔族的话。' * 300 + '\n' + ' '.join(['XiNan DianXin RanShao'] * 100)
+shares = [
+    ('Chinese text alone', {'text': '天族：你好，魔族！'}, '天族：你好，魔族！', ''),
+    ('a link alone', {'url': 'https://example.com/路径?a=1&b=2#c'}, 'https://example.com/路径?a=1&b=2#c', ''),
+    ('a title alone', {'title': '天族来信'}, '天族来信', ''),
+    ('title and text', {'title': '一条消息', 'text': 'Hello, World'}, '一条消息\nHello, World', ''),
+    ('title and link', {'title': '一篇文章', 'url': 'https://example.com/a'}, '一篇文章\nhttps://example.com/a', ''),
+    ('text and link', {'text': '天族的话', 'url': 'https://example.com/b'}, '天族的话\nhttps://example.com/b', ''),
+    ('all three', {'title': '标题', 'text': '正文', 'url': 'https://example.com/'},
+     '标题\n正文\nhttps://example.com/', ''),
+    ('the link in the text too', {'text': '看看这个 https://example.com/a', 'url': 'https://example.com/a'},
+     '看看这个 https://example.com/a', ''),
+    ('the title at the head of the text', {'title': '天族', 'text': '天族的话'}, '天族的话', ''),
+    ('title and link the same', {'title': 'https://example.com/', 'url': 'https://example.com/'},
+     'https://example.com/', ''),
+    ('line breaks kept', {'text': '第一行\n第二行\r\n\n第四行\r第五行'}, '第一行\n第二行\n\n第四行\n第五行', ''),
+    ('spaces and line breaks around each part left out', {'title': '  标题\n', 'text': '\n  正文 \t\n'}, '标题\n正文', ''),
+    ('characters an address escapes', {'text': 'a+b & c=d #e %20 ?f'}, 'a+b & c=d #e %20 ?f', ''),
+    (f'long: {len(long_text)} characters', {'text': long_text}, long_text, ''),
+    ('nothing in it', {'title': ' ', 'text': ''}, None, ''),
+    ('another parameter stays', {'text': '天族', 'from': 'chat'}, '天族', 'from=chat'),
+]
+
+
+def share_address(base, parameters, page='index.html'):
+    """The page's address with parameters, form-encoded, as Chromium makes it
+    from a share."""
+    return base + page + '?' + urllib.parse.urlencode(parameters)
+
+
+def checks_shared_to(driver, base, state):
+    """Each share, and a link, at each phone size."""
+    for width, height in phones:
+        size = f'{state}, {width}×{height}'
+        emulate(driver, width, height, True)
+        for name, parameters, wanted, query in shares:
+            load(driver, share_address(base, parameters))
+            wanted = design['startupText'] if wanted is None else as_in_a_text_box(wanted)
+            got = value(driver, 'txtIn')
+            check(f'{size}: {name}: in the input box', got == wanted, ascii(got))
+            clean = base + 'index.html' + (f'?{query}' if query else '')
+            check(f'{size}: {name}: the address clean', driver.current_url == clean, driver.current_url[:200])
+        load(driver, share_address(base, shares[0][1]))
+        load(driver)
+        check(f'{size}: a reload brings no shared text back',
+              value(driver, 'txtIn') == design['startupText'] and driver.current_url == base + 'index.html',
+              [value(driver, 'txtIn'), driver.current_url])
+        if base.startswith('http'):
+            load(driver, share_address(base, shares[0][1], page=''))
+            check(f'{size}: a share to the folder\'s address', value(driver, 'txtIn') == shares[0][2]
+                  and driver.current_url == base, [value(driver, 'txtIn'), driver.current_url])
+
+        # A message in the Heaven language, shared or linked to (its spaces
+        # as %20 this time), ready to translate: a tap on 天族-->魔族. The
+        # Chinese title passes through the translation unchanged.
+        case = next(case for case in cases if case['name'] == 'multi-line text')
+        with share_api(driver, True):
+            load(driver, base + 'index.html?title=' + urllib.parse.quote('天族来信') + '&text=' + urllib.parse.quote(case['text']))
+            check(f'{size}: a message in the Heaven language, with its title', value(driver, 'txtIn') == '天族来信\n' + case['text'])
+            tap(driver, 'cmdTM')
+            got = settled(lambda: value(driver, 'txtOut'), '天族来信\n' + case['tm'])
+            check(f'{size}: a message in the Heaven language, translated at a tap', got == '天族来信\n' + case['tm'], ascii(got))
+            driver.save_screenshot(str(screenshot_dir / f'{origin_kind}-shared-{width}x{height}.png'))
+    emulate(driver, 1024, 768, touch=False)
+    driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+
+def checks_share_button(driver, base):
+    """分享 hands the output box's text, as it is, to the share sheet; a
+    cancelled share changes nothing and says nothing; a failed one says so."""
+    name, source = share_button['name'], share_button['from']
+    message = lambda: driver.find_element(By.ID, 'message')  # noqa: E731
+    said = lambda: driver.execute_script(  # noqa: E731
+        "return [document.getElementById('message').textContent, document.getElementById('announcement').textContent]")
+    for width, height in phones:
+        size = f'{width}×{height}'
+        emulate(driver, width, height, True)
+        with share_api(driver, True):
+            load(driver, base + 'index.html')
+            check(f'{size}: {name} shown where the browser can share', driver.find_element(By.ID, name).is_displayed())
+            heard = heard_as(driver, name)
+            check(f"{size}: {name} is called {share_button['accessible_name']}",
+                  heard == share_button['accessible_name'], heard)
+            tooltip = driver.find_element(By.ID, name).get_attribute('title')
+            check(f"{size}: {name}: tooltip {share_button['description']}", tooltip == share_button['description'], tooltip)
+            check(f'{size}: {name} next after {source} in the Tab order', driver.execute_script(
+                'return document.getElementById(arguments[0]).nextElementSibling.id === arguments[1]', source, name))
+
+            # The translation, edited by hand, handed as it is.
+            case = next(case for case in cases if case['name'] == 'multi-line text')
+            set_input(driver, case['text'])
+            tap(driver, 'cmdMT')
+            driver.find_element(By.ID, source).send_keys(Keys.CONTROL, Keys.END, Keys.NULL, Keys.ENTER, '改过 天族')
+            edited = case['mt'] + '\n改过 天族'
+            check(f'{size}: {source} edited by hand', value(driver, source) == edited, ascii(value(driver, source)))
+            texts = value(driver, 'txtIn'), value(driver, source)
+            before = said()
+            tap(driver, name)
+            got = settled(lambda: driver.execute_script('return shared'), [{'text': edited}])
+            check(f"{size}: {name} hands exactly {source}'s text", got == [{'text': edited}], got)
+            check(f'{size}: shared, nothing said', said() == before and not message().is_displayed(), said())
+
+            # Cancelled by the user: nothing changes, nothing is said.
+            driver.execute_script("shareOutcome = 'cancelled'")
+            tap(driver, name)
+            settled(lambda: len(driver.execute_script('return shared')), 2)
+            driver.execute_async_script('setTimeout(arguments[0], 200)')
+            check(f'{size}: cancelled, nothing said', said() == before and not message().is_displayed(), said())
+            check(f'{size}: cancelled, nothing changed', (value(driver, 'txtIn'), value(driver, source)) == texts)
+
+            # Failed: the message, in Chinese, and the texts stay.
+            driver.execute_script("shareOutcome = 'failed'")
+            tap(driver, name)
+            shown = settled(lambda: message().get_attribute('textContent'), design['shareFailed'])
+            check(f'{size}: failed, says so', message().is_displayed() and shown == design['shareFailed'], shown)
+            check(f'{size}: failed, the texts stay', (value(driver, 'txtIn'), value(driver, source)) == texts)
+            outside = driver.execute_script(
+                'return ["message", arguments[0]].filter((id) => {'
+                '  const rect = document.getElementById(id).getBoundingClientRect();'
+                '  return rect.top < 0 || rect.bottom > innerHeight; })', name)
+            check(f'{size}: failed, the message and {name} in view', not outside, outside)
+            driver.save_screenshot(str(screenshot_dir / f'{origin_kind}-share-failed-{width}x{height}.png'))
+            audit(driver, f'{size}, after a failed share')
+
+            # The next share that goes through takes the message away.
+            driver.execute_script("shareOutcome = 'shared'")
+            tap(driver, name)
+            shown = settled(lambda: message().get_attribute('textContent'), '')
+            check(f'{size}: shared again, the message gone', shown == '' and not message().is_displayed(), shown)
+            check(f"{size}: each share handed {source}'s text",
+                  driver.execute_script('return shared') == [{'text': edited}] * 4, driver.execute_script('return shared'))
+    emulate(driver, 1024, 768, touch=False)
+    driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+
 def png_size(path):
     width, height = struct.unpack('>II', path.read_bytes()[16:24])
     return f'{width}x{height}'
@@ -429,11 +658,23 @@ def checks_installable(driver, base):
     manifest = driver.execute_cdp_cmd('Page.getAppManifest', {})
     check('the manifest read without error', manifest['url'] == base + 'manifest.webmanifest' and not manifest['errors'],
           [manifest['url'], manifest['errors']])
-    icons = json.loads(manifest['data'])['icons']
+    declared = json.loads(manifest['data'])
+    icons = declared['icons']
     check('each icon the size it says', all(png_size(page_dir / icon['src']) == icon['sizes'] for icon in icons),
           [(icon['src'], png_size(page_dir / icon['src'])) for icon in icons])
     check('icons at 192 and 512 pixels, one maskable', {icon['sizes'] for icon in icons} == {'192x192', '512x512'}
           and any(icon.get('purpose') == 'maskable' for icon in icons), icons)
+    # A share target: the page, by GET, with the three parameters under their
+    # own names. (Chromium 156's DevTools garble the parsed target's enctype
+    # and parameters, so those are read from the file.)
+    target = manifest['manifest'].get('shareTarget', {})
+    check('a share target: the page, by GET', target.get('action') == base + 'index.html' and target.get('method') == 'kGet',
+          target)
+    check('the share target as declared', declared.get('share_target') == {
+        'action': 'index.html', 'method': 'GET', 'enctype': 'application/x-www-form-urlencoded',
+        'params': {name: name for name in ['title', 'text', 'url']}}, declared.get('share_target'))
+    launch = manifest['manifest'].get('launchHandler', {})
+    check('a repeated launch takes the open window', launch.get('clientMode') == 'kNavigateExisting', launch)
 
 
 def offline(driver, off):
@@ -486,8 +727,22 @@ def checks_offline_and_rebuild(driver):
             load(driver, base + 'index.html')
             driver.execute_async_script('navigator.serviceWorker.ready.then(() => arguments[0]())')
             check('first visit: one store, for this build', stores(driver) == [store_of_build(base, folder)], stores(driver))
+            # A share longer than the server takes in an address: the worker
+            # asks it for the page without the query.
+            longest = {'text': '天族的话' * 2500}
+            try:
+                refused = urllib.request.urlopen(share_address(base, longest)).status
+            except urllib.error.HTTPError as error:
+                refused = error.code
+            check(f'the server alone refuses an address of {len(share_address(base, longest))} bytes', refused == 414, refused)
+            load(driver, share_address(base, longest))
+            check('through the worker, a share that long', value(driver, 'txtIn') == longest['text']
+                  and driver.current_url == base + 'index.html', driver.current_url[:200])
             stop_server(server)
             checks_offline(driver, base, 'after a first visit', '')
+            offline(driver, True)
+            checks_shared_to(driver, base, 'offline')
+            offline(driver, False)
 
             # The build again, with a changed style sheet.
             with open(folder / 'page.css', 'a', encoding='utf-8') as css:
@@ -582,6 +837,8 @@ try:
     checks_copy(driver)
     checks_replica(driver, base)
     checks_touch(driver, base)
+    checks_share_button(driver, base)
+    checks_shared_to(driver, base, 'online' if origin_kind == 'http' else 'from disk')
     checks_audit(driver, base)
     if origin_kind == 'http':
         checks_installable(driver, base)

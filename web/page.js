@@ -3,6 +3,8 @@
 // the design, as the design's replica or laid out for touch, and
 // runs the core's translation in WebAssembly. Over http(s) it makes the page
 // installable and usable offline; where the page cannot work, it says why.
+// A text shared to the installed page, or given in a link (?text=…), lands in
+// the input box; on phones the output goes on to the system's share sheet.
 
 const message = document.getElementById('message');
 
@@ -56,10 +58,13 @@ function buildWindow(core) {
     place(client, { width: design.clientWidth, height: design.clientHeight });
 
     // Bottom to top, as the design lists them; each control keeps its place in
-    // the stack, and the page's order is the focus order.
+    // the stack, and the page's order is the focus order. Then, on top, the
+    // touch layout's own buttons, where the browser offers what they do.
+    const offered = { share: typeof navigator.share === 'function' };
+    const touchOnly = design.touchControls.filter((row) => offered[row.action]);
     const controls = {};
     let panel = null;
-    for (const [stack, row] of design.controls.entries()) {
+    for (const [stack, row] of [...design.controls, ...touchOnly].entries()) {
         let element;
         let rect = row.rect; // left, top, width, height
         switch (row.kind) {
@@ -115,15 +120,23 @@ function buildWindow(core) {
         (row.kind === 'Image' ? controls[panel.name].element : client).append(element);
     }
     client.append(...Object.values(controls)
-        .filter(({ row }) => row.kind !== 'Image')
+        .filter(({ row }) => row.kind !== 'Image' && !touchOnly.includes(row))
         .sort((a, b) => a.row.tabIndex - b.row.tabIndex)
         .map(({ element }) => element));
+    // A touch layout's button follows the box it acts on; page.css hides it
+    // in the replica.
+    for (const row of touchOnly) {
+        controls[row.name].element.classList.add('touch-only');
+        controls[row.from].element.after(controls[row.name].element);
+    }
 
     // The touch layout: the controls in rows as the design places them, top
     // to bottom and left to right, as wide as the screen allows, the picture
-    // behind them; the lowest row takes the height that is left.
-    const inLines = design.controls.filter((row) => row.kind !== 'PicturePanel' && row.kind !== 'Image');
-    const [left, top] = [0, 1]; // in a row's rect
+    // behind them; the row of the design's tallest control (the output box)
+    // takes the height that is left.
+    const inLines = Object.values(controls).map(({ row }) => row)
+        .filter((row) => row.kind !== 'PicturePanel' && row.kind !== 'Image');
+    const [left, top, height] = [0, 1, 3]; // in a row's rect: left, top, width, height
     const lines = [...new Set(inLines.map((row) => row.rect[top]))].sort((a, b) => a - b)
         .map((y) => inLines.filter((row) => row.rect[top] === y).sort((a, b) => a.rect[left] - b.rect[left]));
     lines.forEach((line, lineIndex) => line.forEach((row, column) => {
@@ -132,7 +145,9 @@ function buildWindow(core) {
         style.gridColumn = line.length === 1 ? '1 / -1' : column + 1;
     }));
     client.style.gridTemplateColumns = `repeat(${Math.max(...lines.map((line) => line.length))}, minmax(0, 1fr))`;
-    client.style.gridTemplateRows = `repeat(${lines.length - 1}, auto) 1fr`;
+    const tallest = Math.max(...inLines.map((row) => row.rect[height]));
+    client.style.gridTemplateRows = lines
+        .map((line) => (line.some((row) => row.rect[height] === tallest) ? '1fr' : 'auto')).join(' ');
     // The replica where the window fits at its design size; the touch layout
     // where it does not, or where a finger is the pointer.
     const touch = matchMedia(`not all and (min-width: ${design.clientWidth / design.twipsPerPixel}px), (pointer: coarse)`);
@@ -179,12 +194,26 @@ function buildWindow(core) {
         }
     }
 
+    // To the system's share sheet, as it is in the box, edits and all.
+    async function shareText(source) {
+        try {
+            await navigator.share({ text: source.value });
+            message.textContent = '';
+        } catch (error) {
+            // Cancelled by the user, who knows it: nothing to say.
+            if (error.name !== 'AbortError')
+                message.textContent = design.shareFailed;
+        }
+    }
+
     // What each button does, as its row says.
     for (const { row, stack, element } of Object.values(controls)) {
         if (row.action === 'translate')
             element.addEventListener('click', () => translateText(controls[row.from].element, controls[row.to].element, stack));
         else if (row.action === 'copy')
             element.addEventListener('click', () => copyText(controls[row.from].element));
+        else if (row.action === 'share')
+            element.addEventListener('click', () => shareText(controls[row.from].element));
     }
 
     // Alt and a button's key clicks it, in every browser and on every system.
@@ -199,7 +228,33 @@ function buildWindow(core) {
         }
     });
 
-    controls[design.startupBox].element.value = design.startupText;
+    // A shared text, or a link's, in place of the start-up text, ready for a
+    // direction to be tapped; then gone from the address, so that a reload
+    // does not bring it back.
+    const address = new URL(location.href);
+    const shared = sharedText(address.searchParams);
+    controls[design.startupBox].element.value = shared || design.startupText;
+    if (shareParameters.some((name) => address.searchParams.has(name))) {
+        for (const name of shareParameters)
+            address.searchParams.delete(name);
+        history.replaceState(history.state, '', address);
+    }
     document.getElementById('loading').remove();
     controls[design.firstFocus].element.focus();
+}
+
+// The parameters that the manifest's share_target declares, and that a link
+// may give too.
+const shareParameters = ['title', 'text', 'url'];
+
+// What a share or a link hands the page, as one text: its title, its text and
+// its link, in that order, each on a line of its own, without the spaces and
+// line breaks around it (those within stay). Apps fill the three as they
+// like: some put the link into the text, or the title at its head, some send
+// only the link; a part that another part already holds is left out, so
+// nothing comes twice. Empty where nothing came.
+function sharedText(query) {
+    const parts = shareParameters.map((name) => (query.get(name) ?? '').trim());
+    return parts.filter((part, i) => part && !parts.some((other, j) =>
+        j !== i && other.includes(part) && (other.length > part.length || j < i))).join('\n');
 }

@@ -22,15 +22,25 @@ self.addEventListener('activate', (event) => {
         .then(() => self.clients.claim()));
 });
 
+// The page's own addresses: the folder's, and its index.html.
+const pageAddresses = [registration.scope, new URL('index.html', registration.scope).href];
+
 // From the network while there is one, so that a new build is seen at once
-// and never mixed with the old; from the store when there is none.
+// and never mixed with the old; from the store when there is none. The page
+// comes whatever the query: a share or a link gives it one (?text=…), which
+// page.js reads from the address. The server is asked without it, since the
+// file is the same, and a long text makes an address longer than servers
+// take (nginx: 8 KB).
 self.addEventListener('fetch', (event) => {
     const { request } = event;
     if (request.method !== 'GET' || !request.url.startsWith(registration.scope))
         return;
-    event.respondWith(fetch(request.url, { cache: 'no-cache' }).catch(async () => {
+    const url = new URL(request.url);
+    if (pageAddresses.includes(url.origin + url.pathname))
+        url.search = '';
+    event.respondWith(fetch(url, { cache: 'no-cache' }).catch(async () => {
         const cache = await caches.open(store);
-        const kept = await cache.match(request, { ignoreSearch: true });
+        const kept = await cache.match(url, { ignoreSearch: true });
         if (kept)
             return kept;
         // The folder's own address is its index.html.
