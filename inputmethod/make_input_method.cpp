@@ -38,6 +38,10 @@ void writeInputMethod(std::ostream &out, const lanyue::design::Control &button, 
         << "(description "
         << quoted(std::string(button.accessibleName) + "：键入的拉丁字母不分大小写，即刻译出；其余按键照常。")
         << ")\n\n"
+        // m17n binds Alt+Return (and so Ctrl+Alt+M) to reloading the input
+        // method in every input method, unless the method binds it to keys
+        // of its own: here to none, so that the key passes.
+        << "(command\n (-reload nil ()))\n\n"
         << "(map\n (trans\n";
     for (char first : {'a', 'A'}) {
         for (char letter = first; letter < first + 26; ++letter) {
@@ -47,6 +51,10 @@ void writeInputMethod(std::ostream &out, const lanyue::design::Control &button, 
             out << "  (" << quoted(std::string(1, letter)) << ' ' << quoted(std::string(1, typed)) << ")\n";
         }
     }
+    // A key that no input method takes goes to m17n's fallback input
+    // methods, and "/" begins a symbol in one of them ("//" types one "/",
+    // "/->" offers arrows): "/" is committed as itself, at once.
+    out << "  (\"/\" \"/\")\n";
     out << "  ))\n\n"
         << "(state\n (init\n  (trans)))\n";
 }

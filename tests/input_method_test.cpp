@@ -3,7 +3,8 @@
 // capital, gives what the core makes of it (a letter is committed at once as
 // its translation; a key the core leaves as it is passes to the program),
 // nothing is left composing, no candidates show, and keys with Ctrl or Alt,
-// editing keys and the keys of other layouts pass.
+// editing keys and the keys of other layouts pass, but for the keys that m17n
+// takes for itself (m17nsOwn below).
 //   input_method_test NAME BUTTON [NAME BUTTON]...
 // reads the input methods from $M17NDIR, the build's m17n folder.
 
@@ -13,12 +14,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 
 namespace {
 
 int passed = 0, failed = 0;
+
+// What m17n does with a key before any input method file is asked, in every
+// input method, where the file cannot let the key pass (docs/linux-desktops.md).
+// Written down so that a change in m17n shows.
+const std::map<std::string, std::string> m17nsOwn = {
+    // Its Unicode input method, a fallback for keys no input method takes:
+    // Ctrl+U begins a character code.
+    {"C-u", "takes the key, composing U+"},
+    {"C-U", "takes the key, composing U+"},
+    // "/" begins a symbol in its other fallback, lsymbol ("//" typed one "/"):
+    // the input methods commit it at once instead.
+    {"/", "commits /"},
+};
 
 void check(const std::string &name, const std::string &expected, const std::string &actual)
 {
@@ -49,24 +64,38 @@ std::string utf8(char32_t c)
 }
 
 // What the program receives for a key, and what the input method shows after
-// it: "passes" or "commits TEXT", then anything composing or offered.
+// it: "passes", "commits TEXT" or "takes the key", then anything composing or
+// offered. Nothing is left composing for the next key.
 std::string press(MInputContext *context, const std::string &key)
 {
     const MSymbol symbol = msymbol(key.c_str());
     MText *committed = mtext();
     std::string outcome;
     if (minput_filter(context, symbol, nullptr))
-        outcome = "absorbed";
+        outcome = "takes the key";
     else if (minput_lookup(context, symbol, nullptr, committed) < 0)
         outcome = "passes";
     else
-        outcome = "commits " + utf8(committed);
+        outcome = mtext_len(committed) > 0 ? "commits " + utf8(committed) : "takes the key";
     m17n_object_unref(committed);
     if (context->preedit && mtext_len(context->preedit) > 0)
         outcome += ", composing " + utf8(context->preedit);
     if (context->candidate_list)
         outcome += ", with candidates";
+    // What is left composing is committed, and dropped: m17n cannot reset a
+    // context whose fallback input method is at work (it crashes).
+    minput_filter(context, Mnil, nullptr);
+    committed = mtext();
+    minput_lookup(context, Mnil, nullptr, committed);
+    m17n_object_unref(committed);
     return outcome;
+}
+
+// What a key is expected to give: m17n's own way where it has one, else OUTCOME.
+std::string expected(const std::string &key, const std::string &outcome)
+{
+    const auto own = m17nsOwn.find(key);
+    return own != m17nsOwn.end() ? own->second : outcome;
 }
 
 void checkInputMethod(const char *name, const lanyue::design::Control &button)
@@ -91,15 +120,19 @@ void checkInputMethod(const char *name, const lanyue::design::Control &button)
     const lanyue::Translator &translator = lanyue::design::translatorOf(button);
     for (char c = ' '; c <= '~'; ++c) {
         const char32_t translated = translator.translate(char32_t(c));
-        check(method + ": key '" + std::string(1, c) + "'",
-              translated == char32_t(c) ? "passes" : "commits " + utf8(translated), press(context, std::string(1, c)));
+        const std::string key(1, c);
+        check(method + ": key '" + key + "'",
+              expected(key, translated == char32_t(c) ? "passes" : "commits " + utf8(translated)), press(context, key));
         for (std::string_view modifier : {"C-", "A-", "C-A-"})
-            check(method + ": key " + std::string(modifier) + c, "passes", press(context, std::string(modifier) + c));
+            check(method + ": key " + std::string(modifier) + c, expected(std::string(modifier) + c, "passes"),
+                  press(context, std::string(modifier) + c));
     }
-    // Editing keys, and letters of other layouts, which the tables do not hold.
-    for (const char *key : {"BackSpace", "Delete", "Return", "Tab", "Escape", "Left", "Home", "F1", "Cyrillic_a",
-                            "Greek_alpha", "eacute"})
-        check(method + ": key " + key, "passes", press(context, key));
+    // Editing keys, alone and with Alt (Alt+Return reloads an m17n input
+    // method unless the method binds the command elsewhere), and letters of
+    // other layouts, which the tables do not hold.
+    for (const char *key : {"BackSpace", "Delete", "Return", "A-Return", "M-Return", "Tab", "Escape", "Left", "Home",
+                            "F1", "Cyrillic_a", "Greek_alpha", "eacute"})
+        check(method + ": key " + key, expected(key, "passes"), press(context, key));
     minput_destroy_ic(context);
     minput_close_im(inputMethod);
 }
