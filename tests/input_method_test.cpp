@@ -22,9 +22,9 @@ namespace {
 
 int passed = 0, failed = 0;
 
-// What m17n does with a key before any input method file is asked, in every
-// input method, where the file cannot let the key pass (docs/linux-desktops.md).
-// Written down so that a change in m17n shows.
+// The keys that m17n handles in every input method, which the files cannot let
+// pass (docs/linux-desktops.md), and how they come out. Written down so that
+// a change in m17n shows.
 const std::map<std::string, std::string> m17nsOwn = {
     // Its Unicode input method, a fallback for keys no input method takes:
     // Ctrl+U begins a character code.
