@@ -12,42 +12,12 @@ mkdir -p "$artifacts"
 source "$3"
 source "$(dirname "$0")/desktop.sh"
 
-# The input method's settings and what it learns from the user stay in the
-# test's folder: each run starts from the dictionary's own order of candidates.
-export HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
-# Its settings, as its panel reads them: the pinyin engine is the only engine.
-export GSETTINGS_BACKEND=keyfile
-mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
-printf '[desktop/ibus/general]\npreload-engines=["libpinyin"]\nengines-order=["libpinyin"]\n' \
-    >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
-# A session bus that starts no services of its own: what runs is what the test starts.
-printf '<busconfig><type>session</type><listen>unix:dir=%s</listen><policy context="default">%s</policy></busconfig>' \
-    "$work" '<allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/>' >"$work/session.conf"
-start_session_bus --config-file="$work/session.conf"
-
-# The input method's own bus. Its daemon starts nothing of its own (panel,
-# emoji picker, settings store): the test starts what it needs, and stops it.
-export IBUS_ADDRESS=unix:path=$work/ibus
-ibus-daemon --panel=disable --emoji-extension=disable --config=disable --address="$IBUS_ADDRESS" \
-    >"$work/ibus.log" 2>&1 &
-pids+=($!)
-# on_ibus NAME: whether NAME is on the input method's bus.
-on_ibus() {
-    dbus-send --bus="$IBUS_ADDRESS" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
-}
-until_true 20 on_ibus org.freedesktop.IBus || { echo "ibus-daemon did not start"; cat "$work/ibus.log"; exit 1; }
-/usr/libexec/ibus-memconf >"$work/memconf.log" 2>&1 &
-pids+=($!)
-until_true 20 on_ibus org.freedesktop.IBus.Config || { echo "ibus-memconf did not start"; cat "$work/memconf.log"; exit 1; }
-/usr/libexec/ibus-engine-libpinyin --ibus >"$work/engine.log" 2>&1 &
-pids+=($!)
-until_true 20 on_ibus org.freedesktop.IBus.Libpinyin || { echo "the pinyin engine did not start"; cat "$work/engine.log"; exit 1; }
-choose_pinyin() {
-    ibus engine libpinyin 2>"$work/engine-choice.log"
-    [[ "$(ibus engine 2>/dev/null)" == libpinyin ]] || { echo "the pinyin engine was not chosen"; cat "$work/engine-choice.log"; exit 1; }
-}
-choose_pinyin
+source "$(dirname "$0")/ibus.sh"
+# The pinyin engine is the only engine: each run starts from the dictionary's
+# own order of candidates.
+start_ibus libpinyin
+start_engine org.freedesktop.IBus.Libpinyin /usr/libexec/ibus-engine-libpinyin --ibus
+choose_engine libpinyin
 
 export QT_IM_MODULE=ibus
 start_program
@@ -119,7 +89,7 @@ check "committed, the characters are not underlined" 0 "$(underline "$(shot comm
 /usr/libexec/ibus-ui-gtk3 >"$work/panel.log" 2>&1 &
 pids+=($!)
 until_true 20 on_ibus org.freedesktop.IBus.Panel || { echo "the panel did not start"; cat "$work/panel.log"; exit 1; }
-choose_pinyin
+choose_engine libpinyin
 # position WINDOW: its place on the screen, as "X Y".
 position() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }'; }
 # candidates_at NAME KEYS...: where the candidate list opens after KEYS in

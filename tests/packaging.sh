@@ -31,6 +31,15 @@ appstream=$(appstreamcli validate-tree --no-net --pedantic "$root/usr" 2>&1; ech
 check "appstreamcli validate-tree: no error or warning" "exit status 0" \
     "$(grep -E '^ *[EW]:|^exit status' <<<"$appstream")"
 check "installed lanyue-translate runs" "vst" "$(printf abc | "$root/usr/bin/lanyue-translate" mt)"
+# The input methods, where the m17n database looks, each with its icon at the
+# database's size.
+input_methods=(lanyue-mt lanyue-tm)
+for name in "${input_methods[@]}"; do
+    check "installed: the input method $name" yes \
+        "$(grep -q "^(input-method zh $name)" "$root/usr/share/m17n/zh-$name.mim" 2>/dev/null && echo yes)"
+    check "the input method $name's icon" "PNG image data, 48 x 48" \
+        "$(file -b "$root/usr/share/m17n/icons/zh-$name.png" | cut -d, -f1-2)"
+done
 
 # Both manuals read as man shows them, without a complaint from groff.
 for page in man1 zh_CN/man1; do
@@ -56,6 +65,9 @@ for package in qt6-translations-l10n qt6-wayland; do
     check "depends on $package" yes "$(grep -qw "$package" <<<"$depends" && echo yes)"
 done
 check "package version" "1.0.0.0" "$(dpkg-deb -f "$deb" Version 2>/dev/null)"
+# The input methods need an m17n engine of fcitx5 or ibus, which the window does not.
+check "recommends an m17n engine of ibus or fcitx5" "ibus-m17n | fcitx5-m17n" \
+    "$(dpkg-deb -f "$deb" Recommends 2>/dev/null)"
 contents=$(dpkg-deb -c "$deb" 2>/dev/null | awk '{ print $6 }')
 for file in ./usr/bin/lanyue ./usr/bin/lanyue-translate ./usr/share/applications/$id.desktop \
             ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/16x16/apps/$id.png; do
@@ -64,6 +76,11 @@ done
 for file in ./usr/share/doc/lanyue/copyright ./usr/share/man/man1/lanyue-translate.1.gz \
             ./usr/share/man/zh_CN/man1/lanyue-translate.1.gz; do
     check "the package holds $file" yes "$(grep -qx -- "$file" <<<"$contents" && echo yes)"
+done
+for name in "${input_methods[@]}"; do
+    for file in ./usr/share/m17n/zh-$name.mim ./usr/share/m17n/icons/zh-$name.png; do
+        check "the package holds $file" yes "$(grep -qx -- "$file" <<<"$contents" && echo yes)"
+    done
 done
 check "a description of more than its summary line" yes \
     "$( (($(dpkg-deb -f "$deb" Description 2>/dev/null | wc -l) > 3)) && echo yes)"
@@ -81,6 +98,11 @@ for program in lanyue lanyue-translate; do
         "$(grep -qx "./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" <<<"$debug_files" && echo yes)"
 done
 check "the packaged program translates" "czggf" "$(printf Hello | "$work/unpacked/usr/bin/lanyue-translate" mt)"
+# The packaged input methods, read by libm17n from the package's tree, type
+# as the build's do (the test of the build's, run on these).
+check "the packaged input methods type through libm17n" "0 failed" \
+    "$(M17NDIR=$work/unpacked/usr/share/m17n HOME=$work "$build/tests/input_method_test" \
+        lanyue-mt cmdMT lanyue-tm cmdTM | sed -n 's/.*, \([0-9]*\) failed$/\1 failed/p')"
 
 # --- the Windows version block ---------------------------------------------------------
 if x86_64-w64-mingw32-windres --preprocessor=cpp --preprocessor-arg=-P -O res \

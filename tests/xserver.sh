@@ -44,3 +44,10 @@ start_session_bus() { # DBUS-DAEMON-OPTIONS...
     rm "$work/bus"
 }
 start_session_bus --session
+# A session bus that starts no services of its own, for the tests whose
+# daemons would otherwise be started by the bus: what runs is what the test starts.
+start_private_session_bus() {
+    printf '<busconfig><type>session</type><listen>unix:dir=%s</listen><policy context="default">%s</policy></busconfig>' \
+        "$work" '<allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/>' >"$work/session.conf"
+    start_session_bus --config-file="$work/session.conf"
+}
