@@ -34,12 +34,23 @@ design.json holds every fact of the window's design once:
     action              a button: "translate" (the text of box "from" through
                         the core's direction table "table" into box "to") or
                         "copy" (the text of box "from" to the clipboard)
+    commandKey          a translating button: the browser extension's
+                        keyboard command for its direction on a selection
 - A control with an access key shows it after its description, in the tooltip
   and to screen readers, as accessKeyHint says ({key} is the letter).
 - copyFailed is what the user reads when copying fails; copyRefused, where a
   browser refuses the page the clipboard and the page selects the output text
   for the user to copy by hand; outputChanged, what a screen reader announces
   after a translation.
+- The browser extension's own texts: extensionDescription (its description
+  in the browser), commandDescription (a keyboard command's, {caption} the
+  button's caption), wholePageCaption (a popup button that translates the
+  whole page), originalCaption and originalDescription (the button that puts
+  the page back), replaceCaption and replaceDescription (the selection
+  panel's offer in an editable field), panelCopied and panelCopyRefused
+  (after the panel's copy), selectionChanged (a replacement refused because
+  the field changed), noSelection, and pageRefused (a page the browser keeps
+  extensions out of).
 """
 import json
 import shlex
