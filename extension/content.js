@@ -1,56 +1,17 @@
 'use strict';
-// The extension inside a page, put there by actions.js after lanyue.js (the
-// core) and design.js: the panel that shows a selection's translation, and
+// The extension inside a page, put there by actions.js after design.js: the panel that shows a selection's translation, and
 // the whole page translated in place and put back. Everything it shows is
 // styled through the CSSOM, which a page's Content-Security-Policy leaves
 // alone, and the panel lives in a shadow root, out of reach of the page's
 // style sheets.
 
 const lanyueInPage = (() => {
-    const core = createLanyue();
-    const stackOf = (name) => design.controls.findIndex((row) => row.name === name);
-    const rowOf = (name) => design.controls[stackOf(name)];
+    const rowOf = (name) => design.controls.find((row) => row.name === name);
 
-    // Code unit by code unit, so that a lone surrogate comes back as it went
-    // in rather than as U+FFFD.
-    function fromUnits(units) {
-        let text = '';
-        for (let i = 0; i < units.length; i += 8192)
-            text += String.fromCharCode.apply(null, units.subarray(i, i + 8192));
-        return text;
-    }
-
-    // The texts translated as the button in row stack of the design does, in
-    // one call into the core: each text followed by a NUL, which passes
-    // unchanged and keeps a lone surrogate at the end of one text from
-    // pairing with one at the start of the next.
-    function translateAll(module, texts, stack) {
-        let length = texts.length;
-        for (const text of texts)
-            length += text.length;
-        const at = module._malloc(Math.max(length, 1) * 2);
-        if (!at)
-            throw new RangeError(`no memory for ${length} characters`);
-        try {
-            const units = new Uint16Array(module.HEAPU16.buffer, at, length);
-            let i = 0;
-            for (const text of texts) {
-                for (let k = 0; k < text.length; ++k)
-                    units[i++] = text.charCodeAt(k);
-                units[i++] = 0;
-            }
-            module._lanyue_translate(at, length, stack);
-            const translations = new Array(texts.length);
-            i = 0;
-            texts.forEach((text, n) => {
-                translations[n] = fromUnits(units.subarray(i, i + text.length));
-                i += text.length + 1;
-            });
-            return translations;
-        } finally {
-            module._free(at);
-        }
-    }
+    // The texts translated as the button named does, by the core in the
+    // extension's background: a page's Content-Security-Policy may forbid
+    // WebAssembly in the page, content scripts included.
+    const translateAll = (texts, button) => (globalThis.browser ?? chrome).runtime.sendMessage({ texts, button });
 
     function styled(tag, styles, text) {
         const element = document.createElement(tag);
@@ -213,7 +174,7 @@ const lanyueInPage = (() => {
             showPanel(middle, row.caption, design.noSelection, []);
             return null;
         }
-        const [translation] = translateAll(await core, [where.text], stackOf(buttonName));
+        const [translation] = await translateAll([where.text], buttonName);
         const copyRow = design.controls.find((control) => control.action === 'copy');
         const buttons = [{ id: 'copy', caption: copyRow.caption, action: (message, output) => copy(translation, message, output) }];
         if (where.field || where.editable)
@@ -237,7 +198,7 @@ const lanyueInPage = (() => {
     // text node → { original, translated }; element → { attribute: { original, translated } }.
     let texts = new Map();
     let labels = new Map();
-    let pageStack = null; // the direction's row, while the page is translated
+    let pageButton = null; // the direction's button, while the page is translated
     let generation = 0; // each translation or putting back starts a new one
     let observer = null;
 
@@ -298,11 +259,9 @@ const lanyueInPage = (() => {
     // between slices of about a frame's time so that the page keeps
     // answering, until done or until a newer generation begins. A text that
     // is already the translation put there (a node the page moved) is left.
-    async function translateInto(nodes, owners, stack, mine) {
-        const module = await core;
+    async function translateInto(nodes, owners, button, mine) {
         nodes = nodes.filter((node) => texts.get(node)?.translated !== node.data);
         const sources = nodes.map((node) => node.data);
-        const translations = translateAll(module, sources, stack);
         const labelSources = [];
         for (const owner of owners)
             for (const name of attributes) {
@@ -310,7 +269,8 @@ const lanyueInPage = (() => {
                 if (value !== null && labels.get(owner)?.[name]?.translated !== value)
                     labelSources.push([owner, name, value]);
             }
-        const labelTranslations = translateAll(module, labelSources.map(([, , value]) => value), stack);
+        const [translations, labelTranslations] = await Promise.all([
+            translateAll(sources, button), translateAll(labelSources.map(([, , value]) => value), button)]);
 
         let i = 0;
         for (;;) {
@@ -341,7 +301,7 @@ const lanyueInPage = (() => {
             const moreNodes = [], moreOwners = [];
             changedIn(pending, moreNodes, moreOwners);
             if (moreNodes.length || moreOwners.length)
-                translateInto(moreNodes, moreOwners, stack, mine);
+                translateInto(moreNodes, moreOwners, button, mine);
             if (i === nodes.length)
                 return;
             await new Promise((resolve) => setTimeout(resolve));
@@ -361,7 +321,7 @@ const lanyueInPage = (() => {
                     owner.setAttribute(name, original);
         texts = new Map();
         labels = new Map();
-        pageStack = null;
+        pageButton = null;
     }
 
     // The page translated as the button named does, from its original text;
@@ -369,18 +329,18 @@ const lanyueInPage = (() => {
     async function translatePage(buttonName) {
         restorePage();
         const mine = generation;
-        pageStack = stackOf(buttonName);
+        pageButton = buttonName;
         observer = new MutationObserver((records) => {
             const nodes = [], owners = [];
             changedIn(records, nodes, owners);
             if (nodes.length || owners.length)
-                translateInto(nodes, owners, pageStack, mine);
+                translateInto(nodes, owners, pageButton, mine);
         });
         const nodes = [], owners = [];
         if (document.body)
             collect(document.body, nodes, owners);
         watch();
-        await translateInto(nodes, owners, pageStack, mine);
+        await translateInto(nodes, owners, pageButton, mine);
         return nodes.length;
     }
 

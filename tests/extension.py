@@ -1,0 +1,417 @@
+#!/usr/bin/python3
+"""The browser extension in Chromium, driven as a user would where the
+browser lets a test: the toolbar button pressed, the popup's buttons clicked,
+the panel's buttons clicked and Esc pressed, through the DevTools Protocol.
+The context menu is the browser's own and no test can open it, so the test
+calls the extension's menu handler (background.js's menuClicked) with the
+arguments the menu gives, in the extension's service worker.
+
+usage: extension.py EXTENSION_DIR DESIGN_JSON LANYUE_JS SCREENSHOT_DIR
+
+Pages, served from 127.0.0.1: Debian's own HTML documentation with its text
+put into the Heaven language, a page with a strict Content-Security-Policy,
+one that adds text after it has loaded, one with no text, and one with an
+editable field of each kind.
+"""
+
+import asyncio
+import base64
+import json
+import subprocess
+import sys
+import tempfile
+import threading
+import urllib.request
+from functools import partial
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+
+import websockets
+
+from extension_pages import DOCUMENTS, make_site
+
+extension_dir, design_json, lanyue_js, screenshot_dir = sys.argv[1:]
+extension_dir = Path(extension_dir).resolve()
+lanyue_js = str(Path(lanyue_js).resolve())
+screenshot_dir = Path(screenshot_dir)
+screenshot_dir.mkdir(parents=True, exist_ok=True)
+design = json.loads(Path(design_json).read_text(encoding='utf-8'))
+stack = {row['name']: n for n, row in enumerate(design['controls'])}
+caption = {row['name']: row.get('caption', '') for row in design['controls']}
+core_script = Path(__file__).with_name('extension_core.cjs')
+
+failures = []
+
+
+def check(what, condition, detail=''):
+    print(('ok    ' if condition else 'FAIL  ') + what + ('' if condition else f': {str(detail)[:400]}'), flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def translated(button, texts):
+    """The core's translation of each text, one by one, under node."""
+    run = subprocess.run(['node', str(core_script), lanyue_js], input=json.dumps({'stack': stack[button], 'texts': texts}),
+                         capture_output=True, text=True, check=True, encoding='utf-8')
+    return json.loads(run.stdout)
+
+
+class Session:
+    """One DevTools target, over its WebSocket."""
+
+    def __init__(self, url):
+        self.url = url
+        self.events = []
+
+    async def __aenter__(self):
+        self.socket = await websockets.connect(self.url, max_size=None)
+        self.replies = {}
+        self.next_id = 0
+        self.reader = asyncio.create_task(self.read())
+        return self
+
+    async def __aexit__(self, *exception):
+        self.reader.cancel()
+        await self.socket.close()
+
+    async def read(self):
+        async for text in self.socket:
+            message = json.loads(text)
+            if 'id' in message:
+                self.replies.pop(message['id']).set_result(message)
+            else:
+                self.events.append(message)
+
+    async def call(self, method, **params):
+        self.next_id += 1
+        reply = asyncio.get_running_loop().create_future()
+        self.replies[self.next_id] = reply
+        await self.socket.send(json.dumps({'id': self.next_id, 'method': method, 'params': params}))
+        message = await asyncio.wait_for(reply, 60)
+        if 'error' in message:
+            raise RuntimeError(f'{method}: {message["error"]}')
+        return message['result']
+
+    async def evaluate(self, expression, *args):
+        """The value of a function's body called with args, awaited."""
+        source = f'(async (...args) => {{ {expression} }})(...{json.dumps(args)})'
+        result = await self.call('Runtime.evaluate', expression=source, awaitPromise=True, returnByValue=True,
+                                 userGesture=True)
+        if 'exceptionDetails' in result:
+            raise RuntimeError(f'{expression[:80]}: {result["exceptionDetails"]}')
+        return result['result'].get('value')
+
+    async def settled(self, expression, wanted, *args):
+        """What expression gives once it gives wanted, or after a generous wait."""
+        for _ in range(200):
+            got = await self.evaluate(expression, *args)
+            if got == wanted:
+                break
+            await asyncio.sleep(0.05)
+        return got
+
+    async def click(self, x, y):
+        for kind in ['mousePressed', 'mouseReleased']:
+            await self.call('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', clickCount=1)
+
+    async def click_element(self, expression):
+        """A mouse click in the middle of the element expression gives."""
+        x, y = await self.evaluate(f'const r = ({expression}).getBoundingClientRect();'
+                                   'return [r.left + r.width / 2, r.top + r.height / 2];')
+        await self.click(x, y)
+
+    async def key(self, key, code, key_code, modifiers=0, commands=()):
+        for kind in ['rawKeyDown', 'keyUp']:
+            await self.call('Input.dispatchKeyEvent', type=kind, key=key, code=code, windowsVirtualKeyCode=key_code,
+                            modifiers=modifiers, commands=list(commands))
+
+    async def screenshot(self, name):
+        shot = await self.call('Page.captureScreenshot', format='png')
+        (screenshot_dir / name).write_bytes(base64.b64decode(shot['data']))
+
+
+# Every text node of the page, in order, with whether the extension leaves it
+# (in script, style, code, pre, textarea or an editable region; or nothing but
+# white space), and every title, alt and placeholder.
+SNAPSHOT = r'''
+const untouched = 'script, style, noscript, template, code, pre, textarea, [contenteditable]';
+const walker = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_TEXT);
+const texts = [];
+for (let node = walker.nextNode(); node; node = walker.nextNode())
+    texts.push([node.data, !!node.parentElement.closest(untouched) || !/\S/.test(node.data)
+        || !node.parentElement.closest('body')]);
+const labels = [...document.querySelectorAll('[title], [alt], [placeholder]')].flatMap((element) =>
+    ['title', 'alt', 'placeholder'].filter((name) => element.hasAttribute(name))
+        .map((name) => [element.getAttribute(name), !!element.closest(untouched) || !element.closest('body')]));
+const values = [...document.querySelectorAll('input, textarea')].map((field) => field.value);
+return { texts, labels, values };
+'''
+
+
+def expected_page(snapshot, button):
+    """The snapshot of a page as the extension translates it."""
+    def translated_items(items):
+        moving = [text for text, left in items if not left]
+        out = iter(translated(button, moving))
+        return [[text if left else next(out), left] for text, left in items]
+    return {'texts': translated_items(snapshot['texts']), 'labels': translated_items(snapshot['labels']),
+            'values': snapshot['values']}
+
+
+class Browser:
+    def __init__(self, profile):
+        self.profile = profile
+        self.process = subprocess.Popen(
+            ['/usr/bin/chromium', '--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--window-size=1024,768',
+             f'--user-data-dir={profile}', '--remote-debugging-port=0', '--enable-unsafe-extension-debugging',
+             f'--load-extension={extension_dir}', f'--disable-extensions-except={extension_dir}', 'about:blank'],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    @property
+    def port(self):
+        """The DevTools port the browser chose, from the file it writes."""
+        return int(Path(self.profile, 'DevToolsActivePort').read_text().split()[0])
+
+    def targets(self):
+        return json.load(urllib.request.urlopen(f'http://127.0.0.1:{self.port}/json/list'))
+
+    async def target(self, kind, url_part=''):
+        for _ in range(300):
+            try:
+                found = [t for t in self.targets() if t['type'] == kind and url_part in t['url']]
+            except (OSError, IndexError, ValueError):
+                found = []
+            if found:
+                return found[0]
+            await asyncio.sleep(0.1)
+        raise RuntimeError(f'no {kind} target at {url_part!r}')
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+async def open_page(browser, page, url):
+    await page.call('Page.navigate', url=url)
+    await page.settled('return document.readyState', 'complete')
+
+
+async def press_toolbar_button(browser, extension_id):
+    """The extension's toolbar button pressed on the active tab, as a user
+    does: it opens the popup, and lets the extension into the tab."""
+    version = json.load(urllib.request.urlopen(f'http://127.0.0.1:{browser.port}/json/version'))
+    async with Session(version['webSocketDebuggerUrl']) as session:
+        tabs = (await session.call('Target.getTargets', filter=[{'type': 'tab'}]))['targetInfos']
+        tab = next(t for t in tabs if t['url'].startswith('http://127.0.0.1'))
+        for target in browser.targets():  # a popup left open from before
+            if target['url'].endswith('/popup.html'):
+                await session.call('Target.closeTarget', targetId=target['id'])
+        await session.call('Extensions.triggerAction', id=extension_id, targetId=tab['targetId'])
+    popup = Session((await browser.target('page', '/popup.html'))['webSocketDebuggerUrl'])
+    await popup.__aenter__()
+    await popup.settled("return document.getElementById('client')?.childElementCount > 0", True)
+    return popup
+
+
+# Whether the last two messages are args[0], compared in the page: the
+# DevTools Protocol's replies turn a lone surrogate into U+FFFD.
+LAST_TWO_ARE = ("return JSON.stringify([...document.querySelectorAll('#messages p')].slice(-2).map((p) => p.textContent))"
+                " === JSON.stringify(args[0])")
+
+
+async def whole_pages(browser, page, worker, extension_id, base):
+    for name, path, button in [(doc, f'{doc}.html', 'cmdTM') for doc in DOCUMENTS] + [
+            ('strict CSP', 'strict.html', 'cmdTM'), ('fields and attributes', 'fields.html', 'cmdMT'),
+            ('no text', 'empty.html', 'cmdMT')]:
+        await open_page(browser, page, base + path)
+        original = await page.evaluate(SNAPSHOT)
+        wanted = expected_page(original, button)
+        popup = await press_toolbar_button(browser, extension_id)
+        await popup.click_element(f"document.getElementById('page-{button}')")
+        got = await page.settled(SNAPSHOT, wanted)
+        check(f'{name}: every text translated as the core does, the rest left', got == wanted,
+              [(a, b) for a, b in zip(got['texts'] + got['labels'], wanted['texts'] + wanted['labels']) if a != b][:3])
+        if name == next(iter(DOCUMENTS)):
+            await page.screenshot('extension-page-translated.png')
+        await popup.click_element("document.getElementById('page-original')")
+        got = await page.settled(SNAPSHOT, original)
+        check(f'{name}: 原文 puts back every text as it was', got == original,
+              [(a, b) for a, b in zip(got['texts'], original['texts']) if a != b][:3])
+        await popup.__aexit__()
+
+    # Text the page adds while it is translated, and after.
+    await open_page(browser, page, base + 'growing.html')
+    popup = await press_toolbar_button(browser, extension_id)
+    await popup.click_element("document.getElementById('page-cmdTM')")
+    status = translated('cmdTM', ['Cbfw jbvn'])[0]
+    got = await page.settled("return document.getElementById('status').textContent", status)
+    check('a page that grows: its first text translated', got == status, got)
+    # The second with a lone surrogate, which must cross to the core and back as it is.
+    added = ['Mwssw vw jbvn ywa', 'Nbyz, \ud83d kwyd!']
+    await page.evaluate('addMessage(args[0]); addMessage(args[1]);', *added)
+    lines = translated('cmdTM', added)
+    check('text added while the page is translated is translated as it comes',
+          await page.settled(LAST_TWO_ARE, True, lines), lines)
+    await page.evaluate("document.getElementById('status').firstChild.data = args[0]", 'Ucbfgkbv jbvn')
+    status = translated('cmdTM', ['Ucbfgkbv jbvn'])[0]
+    got = await page.settled("return document.getElementById('status').textContent", status)
+    check('a text the page changes while translated is translated again', got == status, got)
+    await popup.click_element("document.getElementById('page-original')")
+    check('原文 puts back the added text as the page wrote it', await page.settled(LAST_TWO_ARE, True, added))
+    check('原文 leaves the page\'s own change', await page.evaluate("return document.getElementById('status').textContent")
+          == 'Ucbfgkbv jbvn')
+    await page.evaluate('addMessage(args[0])', 'Zvn')
+    got = await page.settled("return document.querySelector('#messages p:last-child').textContent", 'Zvn')
+    check('text added after 原文 is left as written', got == 'Zvn', got)
+    await popup.__aexit__()
+
+
+async def panel_text(page):
+    return await page.evaluate("const host = document.querySelector('lanyue-panel');"
+                               "return host && host.shadowRoot.getElementById('translation').textContent")
+
+
+async def menu_click(worker, button, editable):
+    """The context menu's item for button clicked on the active tab: the
+    handler called with what the menu gives it."""
+    return await worker.evaluate(
+        'const [tab] = await chrome.tabs.query({ active: true, lastFocusedWindow: true });'
+        'return menuClicked({ menuItemId: args[0], frameId: 0, editable: args[1], pageUrl: tab.url }, tab);',
+        button, editable)
+
+
+async def selections(browser, page, worker, extension_id, base):
+    await open_page(browser, page, base + 'strict.html')
+    popup = await press_toolbar_button(browser, extension_id)  # lets the extension into the tab
+    await popup.__aexit__()
+    source = await page.evaluate("getSelection().selectAllChildren(document.getElementById('prose'));"
+                                 'return getSelection().toString();')
+    await menu_click(worker, 'cmdTM', False)
+    check('strict CSP: the panel shows the selection\'s translation',
+          await panel_text(page) == translated('cmdTM', [source])[0], await panel_text(page))
+
+    await open_page(browser, page, base + 'fields.html')
+    await page.call('Browser.grantPermissions', permissions=['clipboardReadWrite', 'clipboardSanitizedWrite'],
+                    origin=base.rstrip('/'))
+    popup = await press_toolbar_button(browser, extension_id)  # lets the extension into the tab
+    await popup.__aexit__()
+    await page.call('Page.bringToFront')
+
+    # A selection in the page's text: the panel, its copy, Esc, a click elsewhere.
+    source = await page.evaluate("const p = document.getElementById('prose');"
+                                 'getSelection().selectAllChildren(p); return getSelection().toString();')
+    wanted = translated('cmdTM', [source])[0]
+    await menu_click(worker, 'cmdTM', False)
+    check('the panel shows the selection\'s translation', await panel_text(page) == wanted, await panel_text(page))
+    check('the panel offers no replacement outside an editable field',
+          await page.evaluate("return !document.querySelector('lanyue-panel').shadowRoot.getElementById('replace')"))
+    check('the page\'s style sheet does not hide or restyle the panel', await page.evaluate(
+        "const box = document.querySelector('lanyue-panel').shadowRoot.firstChild;"
+        "return getComputedStyle(box).backgroundColor === 'rgb(255, 255, 255)' && box.getBoundingClientRect().width > 0"))
+    await page.screenshot('extension-selection-panel.png')
+    await page.click_element("document.querySelector('lanyue-panel').shadowRoot.getElementById('copy')")
+    got = await page.settled('return navigator.clipboard.readText()', wanted)
+    check('复制 puts the translation on the clipboard', got == wanted, got)
+    check('the panel says it copied', await page.evaluate(
+        "return document.querySelector('lanyue-panel').shadowRoot.getElementById('message').textContent")
+          == design['panelCopied'])
+    await page.key('Escape', 'Escape', 27)
+    check('Esc closes the panel', await page.settled("return !document.querySelector('lanyue-panel')", True))
+    await page.evaluate("getSelection().selectAllChildren(document.getElementById('prose'))")
+    await menu_click(worker, 'cmdMT', False)
+    check('the other direction', await panel_text(page) == translated('cmdMT', [source])[0], await panel_text(page))
+    await page.click(5, 700)
+    check('a click elsewhere closes the panel', await page.settled("return !document.querySelector('lanyue-panel')", True))
+
+    # Nothing selected: the panel says what to do.
+    await page.evaluate('getSelection().removeAllRanges(); document.activeElement.blur();')
+    await menu_click(worker, 'cmdMT', False)
+    check('with nothing selected the panel says so', await panel_text(page) == design['noSelection'],
+          await panel_text(page))
+    await page.key('Escape', 'Escape', 27)
+
+    # A part of each kind of editable field, replaced, and the replacement undone.
+    select_in = {
+        'textarea': "const f = document.getElementById('area'); f.focus(); f.setSelectionRange(4, 15);"
+                    'return [f.value, f.value.slice(4, 15)];',
+        'text input': "const f = document.getElementById('line'); f.focus(); f.setSelectionRange(0, 9);"
+                      'return [f.value, f.value.slice(0, 9)];',
+        'contenteditable': "const f = document.getElementById('editor'); f.focus(); const r = document.createRange();"
+                           'r.setStart(f.firstChild, 6); r.setEnd(f.firstChild, 16);'
+                           'getSelection().removeAllRanges(); getSelection().addRange(r);'
+                           'return [f.textContent, r.toString()];',
+    }
+    read = {'textarea': "return document.getElementById('area').value",
+            'text input': "return document.getElementById('line').value",
+            'contenteditable': "return document.getElementById('editor').textContent"}
+    for kind, select in select_in.items():
+        before, part = await page.evaluate(select)
+        translation = translated('cmdTM', [part])[0]
+        await menu_click(worker, 'cmdTM', True)
+        check(f'{kind}: the panel shows the translation', await panel_text(page) == translation, await panel_text(page))
+        await page.click_element("document.querySelector('lanyue-panel').shadowRoot.getElementById('replace')")
+        after = before.replace(part, translation, 1)
+        got = await page.settled(read[kind], after)
+        check(f'{kind}: 替换 puts the translation in place of the selection', got == after, [got, after])
+        check(f'{kind}: the panel closes after replacing', await page.evaluate("return !document.querySelector('lanyue-panel')"))
+        await page.key('z', 'KeyZ', 90, modifiers=2, commands=['undo'])
+        got = await page.settled(read[kind], before)
+        check(f'{kind}: the field\'s undo takes the replacement back', got == before, [got, before])
+
+
+async def popup_translator(browser, page, extension_id, base):
+    await open_page(browser, page, base + 'empty.html')
+    popup = await press_toolbar_button(browser, extension_id)
+    check('the popup is the translator in its touch layout',
+          await popup.evaluate("return document.getElementById('fore').classList.contains('touch')"))
+    text = 'XiNan DianXin, ÀÉ İ 你好 123'
+    for button in ['cmdMT', 'cmdTM']:
+        await popup.evaluate("document.getElementById('txtIn').value = args[0]", text)
+        await popup.click_element(f"document.getElementById('{button}')")
+        got = await popup.evaluate("return document.getElementById('txtOut').value")
+        check(f'the popup\'s {caption[button]} translates as the core does', got == translated(button, [text])[0], got)
+    await popup.screenshot('extension-popup.png')
+    await popup.__aexit__()
+
+
+class Handler(SimpleHTTPRequestHandler):
+    def end_headers(self):
+        if self.path.startswith('/strict'):
+            self.send_header('Content-Security-Policy', "default-src 'none'; script-src 'self'; style-src 'self';"
+                             " require-trusted-types-for 'script'")
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+async def main():
+    with tempfile.TemporaryDirectory() as folder:
+        site = Path(folder, 'site')
+        make_site(site, lambda texts: translated('cmdMT', texts))
+        server = ThreadingHTTPServer(('127.0.0.1', 0), partial(Handler, directory=str(site)))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        base = f'http://127.0.0.1:{server.server_address[1]}/'
+        browser = Browser(Path(folder, 'profile'))
+        try:
+            worker_target = await browser.target('service_worker', '/background.js')
+            extension_id = worker_target['url'].split('/')[2]
+            async with Session((await browser.target('page'))['webSocketDebuggerUrl']) as page, \
+                    Session(worker_target['webSocketDebuggerUrl']) as worker:
+                await page.call('Network.enable')
+                await page.call('Page.enable')
+                await whole_pages(browser, page, worker, extension_id, base)
+                await selections(browser, page, worker, extension_id, base)
+                requests = [event['params']['request']['url'] for event in page.events
+                            if event['method'] == 'Network.requestWillBeSent']
+                check('no request leaves the page\'s origin', requests and all(
+                    url.startswith(base) for url in requests), [url for url in requests if not url.startswith(base)])
+                await popup_translator(browser, page, extension_id, base)
+        finally:
+            browser.stop()
+            server.shutdown()
+    print(f'{len(failures)} failed' if failures else 'all passed')
+    sys.exit(1 if failures else 0)
+
+
+asyncio.run(main())
