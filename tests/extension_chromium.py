@@ -6,7 +6,7 @@ The context menu is the browser's own and no test can open it, so the test
 calls the extension's menu handler (background.js's menuClicked) with the
 arguments the menu gives, in the extension's service worker.
 
-usage: extension.py EXTENSION_DIR DESIGN_JSON LANYUE_JS SCREENSHOT_DIR
+usage: extension_chromium.py EXTENSION_DIR DESIGN_JSON LANYUE_JS SCREENSHOT_DIR
 
 Pages, served from 127.0.0.1: Debian's own HTML documentation with its text
 put into the Heaven language, a page with a strict Content-Security-Policy,
@@ -20,40 +20,21 @@ import json
 import subprocess
 import sys
 import tempfile
-import threading
 import urllib.request
-from functools import partial
-from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 import websockets
 
-from extension_pages import DOCUMENTS, make_site
+from extension_common import DOCUMENTS, SNAPSHOT, Core, check, expected_page, failures, make_site, serve
 
 extension_dir, design_json, lanyue_js, screenshot_dir = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
-lanyue_js = str(Path(lanyue_js).resolve())
 screenshot_dir = Path(screenshot_dir)
 screenshot_dir.mkdir(parents=True, exist_ok=True)
 design = json.loads(Path(design_json).read_text(encoding='utf-8'))
-stack = {row['name']: n for n, row in enumerate(design['controls'])}
 caption = {row['name']: row.get('caption', '') for row in design['controls']}
-core_script = Path(__file__).with_name('extension_core.cjs')
 
-failures = []
-
-
-def check(what, condition, detail=''):
-    print(('ok    ' if condition else 'FAIL  ') + what + ('' if condition else f': {str(detail)[:400]}'), flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def translated(button, texts):
-    """The core's translation of each text, one by one, under node."""
-    run = subprocess.run(['node', str(core_script), lanyue_js], input=json.dumps({'stack': stack[button], 'texts': texts}),
-                         capture_output=True, text=True, check=True, encoding='utf-8')
-    return json.loads(run.stdout)
+translated = Core(lanyue_js, design)
 
 
 class Session:
@@ -130,34 +111,6 @@ class Session:
         (screenshot_dir / name).write_bytes(base64.b64decode(shot['data']))
 
 
-# Every text node of the page, in order, with whether the extension leaves it
-# (in script, style, code, pre, textarea or an editable region; or nothing but
-# white space), and every title, alt and placeholder.
-SNAPSHOT = r'''
-const untouched = 'script, style, noscript, template, code, pre, textarea, [contenteditable]';
-const walker = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_TEXT);
-const texts = [];
-for (let node = walker.nextNode(); node; node = walker.nextNode())
-    texts.push([node.data, !!node.parentElement.closest(untouched) || !/\S/.test(node.data)
-        || !node.parentElement.closest('body')]);
-const labels = [...document.querySelectorAll('[title], [alt], [placeholder]')].flatMap((element) =>
-    ['title', 'alt', 'placeholder'].filter((name) => element.hasAttribute(name))
-        .map((name) => [element.getAttribute(name), !!element.closest(untouched) || !element.closest('body')]));
-const values = [...document.querySelectorAll('input, textarea')].map((field) => field.value);
-return { texts, labels, values };
-'''
-
-
-def expected_page(snapshot, button):
-    """The snapshot of a page as the extension translates it."""
-    def translated_items(items):
-        moving = [text for text, left in items if not left]
-        out = iter(translated(button, moving))
-        return [[text if left else next(out), left] for text, left in items]
-    return {'texts': translated_items(snapshot['texts']), 'labels': translated_items(snapshot['labels']),
-            'values': snapshot['values']}
-
-
 class Browser:
     def __init__(self, profile):
         self.profile = profile
@@ -225,7 +178,7 @@ async def whole_pages(browser, page, worker, extension_id, base):
             ('no text', 'empty.html', 'cmdMT')]:
         await open_page(browser, page, base + path)
         original = await page.evaluate(SNAPSHOT)
-        wanted = expected_page(original, button)
+        wanted = expected_page(translated, original, button)
         popup = await press_toolbar_button(browser, extension_id)
         await popup.click_element(f"document.getElementById('page-{button}')")
         got = await page.settled(SNAPSHOT, wanted)
@@ -374,24 +327,11 @@ async def popup_translator(browser, page, extension_id, base):
     await popup.__aexit__()
 
 
-class Handler(SimpleHTTPRequestHandler):
-    def end_headers(self):
-        if self.path.startswith('/strict'):
-            self.send_header('Content-Security-Policy', "default-src 'none'; script-src 'self'; style-src 'self';"
-                             " require-trusted-types-for 'script'")
-        super().end_headers()
-
-    def log_message(self, *args):
-        pass
-
-
 async def main():
     with tempfile.TemporaryDirectory() as folder:
         site = Path(folder, 'site')
         make_site(site, lambda texts: translated('cmdMT', texts))
-        server = ThreadingHTTPServer(('127.0.0.1', 0), partial(Handler, directory=str(site)))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f'http://127.0.0.1:{server.server_address[1]}/'
+        server, base = serve(site)
         browser = Browser(Path(folder, 'profile'))
         try:
             worker_target = await browser.target('service_worker', '/background.js')
