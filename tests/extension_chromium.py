@@ -15,16 +15,12 @@ editable field of each kind.
 """
 
 import asyncio
-import base64
 import json
-import subprocess
 import sys
 import tempfile
-import urllib.request
 from pathlib import Path
 
-import websockets
-
+from cdp import Browser, Session, press_toolbar_button
 from extension_common import DOCUMENTS, SNAPSHOT, Core, check, expected_page, failures, make_site, serve
 
 extension_dir, design_json, lanyue_js, screenshot_dir = sys.argv[1:]
@@ -37,133 +33,9 @@ caption = {row['name']: row.get('caption', '') for row in design['controls']}
 translated = Core(lanyue_js, design)
 
 
-class Session:
-    """One DevTools target, over its WebSocket."""
-
-    def __init__(self, url):
-        self.url = url
-        self.events = []
-
-    async def __aenter__(self):
-        self.socket = await websockets.connect(self.url, max_size=None)
-        self.replies = {}
-        self.next_id = 0
-        self.reader = asyncio.create_task(self.read())
-        return self
-
-    async def __aexit__(self, *exception):
-        self.reader.cancel()
-        await self.socket.close()
-
-    async def read(self):
-        async for text in self.socket:
-            message = json.loads(text)
-            if 'id' in message:
-                self.replies.pop(message['id']).set_result(message)
-            else:
-                self.events.append(message)
-
-    async def call(self, method, **params):
-        self.next_id += 1
-        reply = asyncio.get_running_loop().create_future()
-        self.replies[self.next_id] = reply
-        await self.socket.send(json.dumps({'id': self.next_id, 'method': method, 'params': params}))
-        message = await asyncio.wait_for(reply, 60)
-        if 'error' in message:
-            raise RuntimeError(f'{method}: {message["error"]}')
-        return message['result']
-
-    async def evaluate(self, expression, *args):
-        """The value of a function's body called with args, awaited."""
-        source = f'(async (...args) => {{ {expression} }})(...{json.dumps(args)})'
-        result = await self.call('Runtime.evaluate', expression=source, awaitPromise=True, returnByValue=True,
-                                 userGesture=True)
-        if 'exceptionDetails' in result:
-            raise RuntimeError(f'{expression[:80]}: {result["exceptionDetails"]}')
-        return result['result'].get('value')
-
-    async def settled(self, expression, wanted, *args):
-        """What expression gives once it gives wanted, or after a generous wait."""
-        for _ in range(200):
-            got = await self.evaluate(expression, *args)
-            if got == wanted:
-                break
-            await asyncio.sleep(0.05)
-        return got
-
-    async def click(self, x, y):
-        for kind in ['mousePressed', 'mouseReleased']:
-            await self.call('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', clickCount=1)
-
-    async def click_element(self, expression):
-        """A mouse click in the middle of the element expression gives."""
-        x, y = await self.evaluate(f'const r = ({expression}).getBoundingClientRect();'
-                                   'return [r.left + r.width / 2, r.top + r.height / 2];')
-        await self.click(x, y)
-
-    async def key(self, key, code, key_code, modifiers=0, commands=()):
-        for kind in ['rawKeyDown', 'keyUp']:
-            await self.call('Input.dispatchKeyEvent', type=kind, key=key, code=code, windowsVirtualKeyCode=key_code,
-                            modifiers=modifiers, commands=list(commands))
-
-    async def screenshot(self, name):
-        shot = await self.call('Page.captureScreenshot', format='png')
-        (screenshot_dir / name).write_bytes(base64.b64decode(shot['data']))
-
-
-class Browser:
-    def __init__(self, profile):
-        self.profile = profile
-        self.process = subprocess.Popen(
-            ['/usr/bin/chromium', '--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--window-size=1024,768',
-             f'--user-data-dir={profile}', '--remote-debugging-port=0', '--enable-unsafe-extension-debugging',
-             f'--load-extension={extension_dir}', f'--disable-extensions-except={extension_dir}', 'about:blank'],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    @property
-    def port(self):
-        """The DevTools port the browser chose, from the file it writes."""
-        return int(Path(self.profile, 'DevToolsActivePort').read_text().split()[0])
-
-    def targets(self):
-        return json.load(urllib.request.urlopen(f'http://127.0.0.1:{self.port}/json/list'))
-
-    async def target(self, kind, url_part=''):
-        for _ in range(300):
-            try:
-                found = [t for t in self.targets() if t['type'] == kind and url_part in t['url']]
-            except (OSError, IndexError, ValueError):
-                found = []
-            if found:
-                return found[0]
-            await asyncio.sleep(0.1)
-        raise RuntimeError(f'no {kind} target at {url_part!r}')
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait()
-
-
 async def open_page(browser, page, url):
     await page.call('Page.navigate', url=url)
     await page.settled('return document.readyState', 'complete')
-
-
-async def press_toolbar_button(browser, extension_id):
-    """The extension's toolbar button pressed on the active tab, as a user
-    does: it opens the popup, and lets the extension into the tab."""
-    version = json.load(urllib.request.urlopen(f'http://127.0.0.1:{browser.port}/json/version'))
-    async with Session(version['webSocketDebuggerUrl']) as session:
-        tabs = (await session.call('Target.getTargets', filter=[{'type': 'tab'}]))['targetInfos']
-        tab = next(t for t in tabs if t['url'].startswith('http://127.0.0.1'))
-        for target in browser.targets():  # a popup left open from before
-            if target['url'].endswith('/popup.html'):
-                await session.call('Target.closeTarget', targetId=target['id'])
-        await session.call('Extensions.triggerAction', id=extension_id, targetId=tab['targetId'])
-    popup = Session((await browser.target('page', '/popup.html'))['webSocketDebuggerUrl'])
-    await popup.__aenter__()
-    await popup.settled("return document.getElementById('client')?.childElementCount > 0", True)
-    return popup
 
 
 # Whether the last two messages are args[0], compared in the page: the
@@ -185,7 +57,7 @@ async def whole_pages(browser, page, worker, extension_id, base):
         check(f'{name}: every text translated as the core does, the rest left', got == wanted,
               [(a, b) for a, b in zip(got['texts'] + got['labels'], wanted['texts'] + wanted['labels']) if a != b][:3])
         if name == next(iter(DOCUMENTS)):
-            await page.screenshot('extension-page-translated.png')
+            await page.screenshot(screenshot_dir / 'extension-page-translated.png')
         await popup.click_element("document.getElementById('page-original')")
         got = await page.settled(SNAPSHOT, original)
         check(f'{name}: 原文 puts back every text as it was', got == original,
@@ -261,7 +133,7 @@ async def selections(browser, page, worker, extension_id, base):
     check('the page\'s style sheet does not hide or restyle the panel', await page.evaluate(
         "const box = document.querySelector('lanyue-panel').shadowRoot.firstChild;"
         "return getComputedStyle(box).backgroundColor === 'rgb(255, 255, 255)' && box.getBoundingClientRect().width > 0"))
-    await page.screenshot('extension-selection-panel.png')
+    await page.screenshot(screenshot_dir / 'extension-selection-panel.png')
     await page.click_element("document.querySelector('lanyue-panel').shadowRoot.getElementById('copy')")
     got = await page.settled('return navigator.clipboard.readText()', wanted)
     check('复制 puts the translation on the clipboard', got == wanted, got)
@@ -323,7 +195,7 @@ async def popup_translator(browser, page, extension_id, base):
         await popup.click_element(f"document.getElementById('{button}')")
         got = await popup.evaluate("return document.getElementById('txtOut').value")
         check(f'the popup\'s {caption[button]} translates as the core does', got == translated(button, [text])[0], got)
-    await popup.screenshot('extension-popup.png')
+    await popup.screenshot(screenshot_dir / 'extension-popup.png')
     await popup.__aexit__()
 
 
@@ -332,7 +204,7 @@ async def main():
         site = Path(folder, 'site')
         make_site(site, lambda texts: translated('cmdMT', texts))
         server, base = serve(site)
-        browser = Browser(Path(folder, 'profile'))
+        browser = Browser(Path(folder, 'profile'), extension_dir)
         try:
             worker_target = await browser.target('service_worker', '/background.js')
             extension_id = worker_target['url'].split('/')[2]
