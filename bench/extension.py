@@ -3,7 +3,8 @@
 about 10,000 text nodes, translated in place by the extension (as the
 popup's whole-page button does, from the extension's service worker), against
 setting every text node's text to itself in the same page, in headless
-Chromium, in turns.
+Chromium, in turns; and, since the browser need not lay out again a text set
+to itself, against setting every text node to another text of its length.
 
 usage: bench/extension.py [BUILD_DIR]     (default build-wasm, which it builds)
 """
@@ -40,17 +41,23 @@ for (let i = 0; i < 10000; ++i) {
 }
 </script></body></html>'''
 
-SET_ITSELF = '''
+# Every text node set to itself (args[0] false), or to another text of its
+# length and back (true), the first of which is timed.
+SET = '''
 const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
 const nodes = [];
 for (let node = walker.nextNode(); node; node = walker.nextNode())
     if (node.parentElement.localName !== 'script')
         nodes.push(node);
+const texts = nodes.map((node) => node.data);
+const others = args[0] ? texts.map((text) => (text[0] === 'x' ? 'y' : 'x') + text.slice(1)) : texts;
 const start = performance.now();
-for (const node of nodes)
-    node.data = node.data;
+nodes.forEach((node, i) => { node.data = others[i]; });
 void document.body.offsetHeight;
-return performance.now() - start;
+const time = performance.now() - start;
+nodes.forEach((node, i) => { node.data = texts[i]; });
+void document.body.offsetHeight;
+return time;
 '''
 
 TRANSLATE = '''
@@ -80,9 +87,10 @@ async def main():
                 size = await page.evaluate("return [document.body.innerText.length, document.querySelectorAll('p').length]")
                 popup = await press_toolbar_button(browser, extension_id)
                 await popup.__aexit__()
-                times = {'set': [], 'translate': []}
+                times = {'set': [], 'set other': [], 'translate': []}
                 for _ in range(RUNS):
-                    times['set'].append(await page.evaluate(SET_ITSELF))
+                    times['set'].append(await page.evaluate(SET, False))
+                    times['set other'].append(await page.evaluate(SET, True))
                     times['translate'].append(await worker.evaluate(TRANSLATE))
         finally:
             browser.stop()
@@ -94,6 +102,8 @@ async def main():
           f' (median of {RUNS}) | {median["translate"]:.1f} ms | |')
     print(f'| every text node set to its own text, to its layout | {median["set"]:.1f} ms | |')
     print(f'| ratio | {median["translate"] / median["set"]:.2f} | at most 2 |')
+    print(f'| every text node set to another text of its length, to its layout | {median["set other"]:.1f} ms | |')
+    print(f'| ratio to that | {median["translate"] / median["set other"]:.2f} | |')
 
 
 asyncio.run(main())

@@ -1,61 +1,24 @@
 'use strict';
 // The extension's background: Chromium runs this file as its service worker,
-// Firefox as a background script after lanyue.js, design.js and actions.js.
-// It offers the design's two directions in the context menu of a selection
-// and as keyboard commands, and translates for content.js with the core:
-// here WebAssembly runs whatever a page's Content-Security-Policy says.
+// Firefox as a background script after the files it imports here. It offers
+// the design's two directions in the context menu of a selection and as
+// keyboard commands, and translates for content.js where the page's
+// Content-Security-Policy forbids WebAssembly in the page: here the core
+// runs whatever the page says.
 if (typeof importScripts === 'function')
-    importScripts('lanyue.js', 'design.js', 'actions.js');
+    importScripts('lanyue.js', 'design.js', 'translate-texts.js', 'actions.js');
 
 const core = createLanyue();
 const translating = design.controls.filter((row) => row.action === 'translate');
 
-// Code unit by code unit, so that a lone surrogate comes back as it went in
-// rather than as U+FFFD.
-function fromUnits(units) {
-    let text = '';
-    for (let i = 0; i < units.length; i += 8192)
-        text += String.fromCharCode.apply(null, units.subarray(i, i + 8192));
-    return text;
-}
-
-// The texts translated as the button in row stack of the design does, in one
-// call into the core: each text followed by a NUL, which passes unchanged and
-// keeps a lone surrogate at the end of one text from pairing with one at the
-// start of the next.
-function translateAll(module, texts, stack) {
-    let length = texts.length;
-    for (const text of texts)
-        length += text.length;
-    const at = module._malloc(Math.max(length, 1) * 2);
-    if (!at)
-        throw new RangeError(`no memory for ${length} characters`);
-    try {
-        const units = new Uint16Array(module.HEAPU16.buffer, at, length);
-        let i = 0;
-        for (const text of texts) {
-            for (let k = 0; k < text.length; ++k)
-                units[i++] = text.charCodeAt(k);
-            units[i++] = 0;
-        }
-        module._lanyue_translate(at, length, stack);
-        let from = 0;
-        return texts.map((text) => {
-            const translation = fromUnits(units.subarray(from, from + text.length));
-            from += text.length + 1;
-            return translation;
-        });
-    } finally {
-        module._free(at);
-    }
-}
-
-// content.js's texts, { texts, button }, translated as a translating button does.
-extension.runtime.onMessage.addListener(({ texts, button }, sender, sendResponse) => {
+// content.js's texts, { text, lengths, button }, translated as a translating
+// button does.
+extension.runtime.onMessage.addListener(({ text, lengths, button }, sender, sendResponse) => {
     const stack = design.controls.findIndex((row) => row.name === button && row.action === 'translate');
-    if (stack < 0 || !Array.isArray(texts) || !texts.every((text) => typeof text === 'string'))
+    if (stack < 0 || typeof text !== 'string' || !Array.isArray(lengths)
+        || lengths.reduce((sum, length) => sum + length, 0) !== text.length)
         return false;
-    core.then((module) => sendResponse(translateAll(module, texts, stack)));
+    core.then((module) => sendResponse(translateTexts(module, text, lengths, stack)));
     return true;
 });
 

@@ -1,5 +1,6 @@
 'use strict';
-// The extension inside a page, put there by actions.js after design.js: the panel that shows a selection's translation, and
+// The extension inside a page, put there by actions.js after lanyue.js (the
+// core), design.js and translate-texts.js: the panel that shows a selection's translation, and
 // the whole page translated in place and put back. Everything it shows is
 // styled through the CSSOM, which a page's Content-Security-Policy leaves
 // alone, and the panel lives in a shadow root, out of reach of the page's
@@ -8,10 +9,23 @@
 const lanyueInPage = (() => {
     const rowOf = (name) => design.controls.find((row) => row.name === name);
 
-    // The texts translated as the button named does, by the core in the
-    // extension's background: a page's Content-Security-Policy may forbid
-    // WebAssembly in the page, content scripts included.
-    const translateAll = (texts, button) => (globalThis.browser ?? chrome).runtime.sendMessage({ texts, button });
+    // The core in the page, or null where the page's Content-Security-Policy
+    // forbids WebAssembly there, content scripts included.
+    const localCore = createLanyue().catch(() => null);
+    const stackOf = (name) => design.controls.indexOf(rowOf(name));
+
+    // The texts translated as the button named does: by the core in the page,
+    // or else by the one in the extension's background, to which they cross
+    // as one string and their lengths, much faster than as many strings. The
+    // translation keeps every length, since the core translates in place.
+    async function translateAll(texts, button) {
+        const text = texts.join(''), lengths = texts.map((one) => one.length);
+        const module = await localCore;
+        const translation = module ? translateTexts(module, text, lengths, stackOf(button))
+            : await (globalThis.browser ?? chrome).runtime.sendMessage({ text, lengths, button });
+        let from = 0;
+        return texts.map((one) => translation.slice(from, from += one.length));
+    }
 
     function styled(tag, styles, text) {
         const element = document.createElement(tag);
@@ -203,26 +217,24 @@ const lanyueInPage = (() => {
     let observer = null;
 
     // The text nodes and attributes to translate under root, which is not
-    // itself under an untouched element.
+    // itself under an untouched element, in document order: a walk by hand,
+    // which measured several times faster than a TreeWalker with a filter.
     function collect(root, nodes, owners) {
-        if (root.nodeType === Node.TEXT_NODE) {
-            if (hasText.test(root.data))
-                nodes.push(root);
-            return;
-        }
-        if (root.nodeType !== Node.ELEMENT_NODE || isUntouched(root))
-            return;
-        const walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
-            acceptNode: (node) => (node.nodeType === Node.ELEMENT_NODE && isUntouched(node)
-                ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT),
-        });
-        for (let node = walker.currentNode; node; node = walker.nextNode()) {
+        for (let node = root; node;) {
             if (node.nodeType === Node.TEXT_NODE) {
                 if (hasText.test(node.data))
                     nodes.push(node);
-            } else if (attributes.some((name) => node.hasAttribute(name))) {
-                owners.push(node);
+            } else if (node.nodeType === Node.ELEMENT_NODE && !isUntouched(node)) {
+                if (node.hasAttribute('title') || node.hasAttribute('alt') || node.hasAttribute('placeholder'))
+                    owners.push(node);
+                if (node.firstChild) {
+                    node = node.firstChild;
+                    continue;
+                }
             }
+            while (node !== root && !node.nextSibling)
+                node = node.parentNode;
+            node = node === root ? null : node.nextSibling;
         }
     }
 
@@ -255,9 +267,24 @@ const lanyueInPage = (() => {
         }
     }
 
+    // A new task, so that the page can handle its events and paint: by a
+    // message to itself, since a timer in a tab in the background waits up
+    // to a second.
+    const nextTask = () => new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = resolve;
+        channel.port2.postMessage(null);
+    });
+
+    // How long the page is kept from its events at a time. Each stop costs a
+    // layout of the page as it stands, which on a page of 1 MB measured far
+    // longer than writing all its texts at once: so the slices are as long
+    // as a task can be before the browser counts it as long.
+    const sliceMilliseconds = 50;
+
     // Translates nodes and owners' attributes into the page, stopping
-    // between slices of about a frame's time so that the page keeps
-    // answering, until done or until a newer generation begins. A text that
+    // between slices so that the page keeps answering, until done or until
+    // a newer generation begins. A text that
     // is already the translation put there (a node the page moved) is left.
     async function translateInto(nodes, owners, button, mine) {
         nodes = nodes.filter((node) => texts.get(node)?.translated !== node.data);
@@ -285,7 +312,7 @@ const lanyueInPage = (() => {
                     texts.set(node, { original: sources[i], translated: translations[i] });
                     node.data = translations[i];
                 }
-                if ((i & 255) === 255 && performance.now() - start > 8) {
+                if ((i & 255) === 255 && performance.now() - start > sliceMilliseconds) {
                     ++i;
                     break;
                 }
@@ -304,7 +331,7 @@ const lanyueInPage = (() => {
                 translateInto(moreNodes, moreOwners, button, mine);
             if (i === nodes.length)
                 return;
-            await new Promise((resolve) => setTimeout(resolve));
+            await nextTask();
         }
     }
 
