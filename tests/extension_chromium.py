@@ -21,7 +21,7 @@ import tempfile
 from pathlib import Path
 
 from cdp import Browser, Session, press_toolbar_button
-from extension_common import DOCUMENTS, SNAPSHOT, Core, check, expected_page, failures, make_site, serve
+from extension_common import DOCUMENTS, SNAPSHOT, Core, check, expected_page, failures, leaving, make_site, serve
 
 extension_dir, design_json, lanyue_js, screenshot_dir = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
@@ -216,8 +216,8 @@ async def main():
                 await selections(browser, page, worker, extension_id, base)
                 requests = [event['params']['request']['url'] for event in page.events
                             if event['method'] == 'Network.requestWillBeSent']
-                check('no request leaves the page\'s origin', requests and all(
-                    url.startswith(base) for url in requests), [url for url in requests if not url.startswith(base)])
+                check('no request leaves the page\'s origin', requests and not leaving(requests, base),
+                      leaving(requests, base))
                 await popup_translator(browser, page, extension_id, base)
         finally:
             browser.stop()

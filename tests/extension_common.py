@@ -151,3 +151,10 @@ def expected_page(core, snapshot, button):
         return [[text if left else next(out), left] for text, left in items]
     return {'texts': translated_items(snapshot['texts']), 'labels': translated_items(snapshot['labels']),
             'values': snapshot['values']}
+
+
+def leaving(requests, base):
+    """The requests that go anywhere but the page's origin. A data: URL is
+    no request to anywhere: the core's script reads the module it carries
+    through one."""
+    return [url for url in requests if not url.startswith((base, 'data:'))]

@@ -19,7 +19,7 @@ from pathlib import Path
 
 import websockets
 
-from extension_common import Core, check, failures, make_site, serve
+from extension_common import Core, check, failures, leaving, make_site, serve
 
 extension_dir, design_json, lanyue_js = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
@@ -211,8 +211,8 @@ async def main():
                 await selections(page, base)
                 requests = [event['params']['request']['url'] for event in session.events
                             if event['method'] == 'network.beforeRequestSent']
-                check('no request leaves the page\'s origin', requests and all(
-                    url.startswith(base) for url in requests), [url for url in requests if not url.startswith(base)])
+                check('no request leaves the page\'s origin', requests and not leaving(requests, base),
+                      leaving(requests, base))
         finally:
             firefox.terminate()
             firefox.wait()
