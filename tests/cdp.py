@@ -86,11 +86,14 @@ class Session:
 
 
 class Browser:
-    def __init__(self, profile, extension_dir):
+    def __init__(self, profile, extension_dir, headless=True):
+        """Headless, or in a window on the X server of DISPLAY, where keys
+        pressed there reach the extension's keyboard commands."""
         self.profile = profile
         self.process = subprocess.Popen(
-            ['/usr/bin/chromium', '--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--window-size=1024,768',
-             f'--user-data-dir={profile}', '--remote-debugging-port=0', '--enable-unsafe-extension-debugging',
+            ['/usr/bin/chromium', *(['--headless=new'] if headless else []), '--no-sandbox', '--disable-dev-shm-usage',
+             '--window-size=1024,768', '--window-position=0,0', f'--user-data-dir={profile}',
+             '--remote-debugging-port=0', '--enable-unsafe-extension-debugging', '--no-first-run',
              f'--load-extension={extension_dir}', f'--disable-extensions-except={extension_dir}', 'about:blank'],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -114,8 +117,9 @@ class Browser:
         raise RuntimeError(f'no {kind} target at {url_part!r}')
 
     def stop(self):
-        self.process.terminate()
-        self.process.wait()
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
 
 
 async def press_toolbar_button(browser, extension_id):

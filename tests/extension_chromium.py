@@ -16,6 +16,7 @@ editable field of each kind.
 
 import asyncio
 import json
+import subprocess
 import sys
 import tempfile
 from pathlib import Path
@@ -91,9 +92,12 @@ async def whole_pages(browser, page, worker, extension_id, base):
     await popup.__aexit__()
 
 
+PANEL_TEXT = ("const host = document.querySelector('lanyue-panel');"
+              "return host && host.shadowRoot.getElementById('translation').textContent")
+
+
 async def panel_text(page):
-    return await page.evaluate("const host = document.querySelector('lanyue-panel');"
-                               "return host && host.shadowRoot.getElementById('translation').textContent")
+    return await page.evaluate(PANEL_TEXT)
 
 
 async def menu_click(worker, button, editable):
@@ -184,6 +188,28 @@ async def selections(browser, page, worker, extension_id, base):
         check(f'{kind}: the field\'s undo takes the replacement back', got == before, [got, before])
 
 
+async def keyboard_commands(folder, base):
+    """Each direction's keyboard command, pressed on the X server as a user
+    presses it, in Chromium in a window: the page's selection in the panel."""
+    browser = Browser(Path(folder, 'profile-window'), extension_dir, headless=False)
+    try:
+        await browser.target('service_worker', '/background.js')
+        async with Session((await browser.target('page'))['webSocketDebuggerUrl']) as page:
+            await open_page(browser, page, base + 'fields.html')
+            # A click in the page, as a user's, gives the window the keyboard.
+            subprocess.run(['xdotool', 'mousemove', '600', '600', 'click', '1'], check=True)
+            source = await page.evaluate("getSelection().selectAllChildren(document.getElementById('prose'));"
+                                         'return getSelection().toString();')
+            for row in design['controls']:
+                if 'commandKey' in row:
+                    subprocess.run(['xdotool', 'key', '--clearmodifiers', row['commandKey'].lower()], check=True)
+                    wanted = translated(row['name'], [source])[0]
+                    got = await page.settled(PANEL_TEXT, wanted)
+                    check(f'{row["commandKey"]} shows the selection in {row["caption"]}', got == wanted, got)
+    finally:
+        browser.stop()
+
+
 async def popup_translator(browser, page, extension_id, base):
     await open_page(browser, page, base + 'empty.html')
     popup = await press_toolbar_button(browser, extension_id)
@@ -219,6 +245,8 @@ async def main():
                 check('no request leaves the page\'s origin', requests and not leaving(requests, base),
                       leaving(requests, base))
                 await popup_translator(browser, page, extension_id, base)
+            browser.stop()
+            await keyboard_commands(folder, base)
         finally:
             browser.stop()
             server.shutdown()
