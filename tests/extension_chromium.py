@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """The browser extension in Chromium, driven as a user would where the
 browser lets a test: the toolbar button pressed, the popup's buttons clicked,
-the panel's buttons clicked and Esc pressed, through the DevTools Protocol.
-The context menu is the browser's own and no test can open it, so the test
-calls the extension's menu handler (background.js's menuClicked) with the
-arguments the menu gives, in the extension's service worker.
+the panel's buttons clicked and Esc pressed, through the DevTools Protocol,
+headless; then, in a window on the X server of on-x-server.sh, the keyboard
+commands pressed as real keys. The context menu is the browser's own and no
+test can open it, so the test calls the extension's menu handler
+(background.js's menuClicked) with the arguments the menu gives, in the
+extension's service worker.
 
-usage: extension_chromium.py EXTENSION_DIR DESIGN_JSON LANYUE_JS SCREENSHOT_DIR
+usage: on-x-server.sh extension_chromium.py EXTENSION_DIR DESIGN_JSON LANYUE_JS SCREENSHOT_DIR
 
 Pages, served from 127.0.0.1: Debian's own HTML documentation with its text
 put into the Heaven language, a page with a strict Content-Security-Policy,
