@@ -24,7 +24,8 @@ import tempfile
 from pathlib import Path
 
 from cdp import Browser, Session, press_toolbar_button
-from extension_common import DOCUMENTS, SNAPSHOT, Core, check, expected_page, failures, leaving, make_site, serve
+from extension_common import (DOCUMENTS, SNAPSHOT, Core, check, check_package, expected_page, failures, leaving,
+                              make_site, serve)
 
 extension_dir, design_json, lanyue_js, screenshot_dir = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
@@ -228,6 +229,9 @@ async def popup_translator(browser, page, extension_id, base):
 
 
 async def main():
+    manifest = check_package(extension_dir)
+    check('Chromium runs the background as a service worker', manifest['background'] == {'service_worker': 'background.js'},
+          manifest['background'])
     with tempfile.TemporaryDirectory() as folder:
         site = Path(folder, 'site')
         make_site(site, lambda texts: translated('cmdMT', texts))

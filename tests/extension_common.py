@@ -158,3 +158,19 @@ def leaving(requests, base):
     no request to anywhere: the core's script reads the module it carries
     through one."""
     return [url for url in requests if not url.startswith((base, 'data:'))]
+
+
+def check_package(folder):
+    """What the manifest allows, and that no script makes code of a string."""
+    manifest = json.loads(Path(folder, 'manifest.json').read_text(encoding='utf-8'))
+    check('permissions: contextMenus, activeTab and scripting, no host',
+          sorted(manifest['permissions']) == ['activeTab', 'contextMenus', 'scripting']
+          and 'host_permissions' not in manifest and 'optional_permissions' not in manifest, manifest['permissions'])
+    check('the CSP allows WebAssembly and nothing more', manifest['content_security_policy'] ==
+          {'extension_pages': "script-src 'self' 'wasm-unsafe-eval'; object-src 'self'"},
+          manifest['content_security_policy'])
+    makers = [f'{path.name}: {found.group()}' for path in sorted(Path(folder).glob('*.js'))
+              for found in re.finditer(r'\beval\s*\(|\bFunction\s*\(|setTimeout\s*\(\s*[\'"`]',
+                                       path.read_text(encoding='utf-8'))]
+    check('no script makes code of a string (eval, new Function)', not makers, makers)
+    return manifest

@@ -19,7 +19,7 @@ from pathlib import Path
 
 import websockets
 
-from extension_common import Core, check, failures, leaving, make_site, serve
+from extension_common import Core, check, check_package, failures, leaving, make_site, serve
 
 extension_dir, design_json, lanyue_js = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
@@ -184,6 +184,11 @@ async def selections(page, base):
 
 
 async def main():
+    manifest = check_package(extension_dir)
+    gecko = manifest['browser_specific_settings']['gecko']
+    check('Firefox: background scripts, an add-on id, and no data collected',
+          'scripts' in manifest['background'] and gecko['id']
+          and gecko['data_collection_permissions'] == {'required': ['none']}, manifest)
     with tempfile.TemporaryDirectory() as folder:
         site = Path(folder, 'site')
         make_site(site, lambda texts: translated('cmdMT', texts))
@@ -202,9 +207,7 @@ async def main():
             async with Session(found.group(1) + '/session') as session:
                 installed = await session.call('webExtension.install',
                                                extensionData={'type': 'path', 'path': str(extension_dir)})
-                check('WebDriver BiDi installs the extension by its id',
-                      installed['extension'] == json.loads(Path(extension_dir, 'manifest.json').read_text())
-                      ['browser_specific_settings']['gecko']['id'], installed)
+                check('WebDriver BiDi installs the extension by its id', installed['extension'] == gecko['id'], installed)
                 await session.call('session.subscribe', events=['network.beforeRequestSent'])
                 tree = await session.call('browsingContext.getTree')
                 page = Page(session, tree['contexts'][0]['context'])
