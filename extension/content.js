@@ -1,10 +1,10 @@
 'use strict';
 // The extension inside a page, put there by actions.js after lanyue.js (the
-// core), design.js and translate-texts.js: the panel that shows a selection's translation, and
-// the whole page translated in place and put back. Everything it shows is
-// styled through the CSSOM, which a page's Content-Security-Policy leaves
-// alone, and the panel lives in a shadow root, out of reach of the page's
-// style sheets.
+// core), design.js and translate-texts.js: the panel that shows a selection's
+// translation, and the whole page translated in place and put back.
+// Everything it shows is styled through the CSSOM, which a page's
+// Content-Security-Policy leaves alone, and the panel lives in a shadow root,
+// out of reach of the page's style sheets.
 
 const lanyueInPage = (() => {
     const rowOf = (name) => design.controls.find((row) => row.name === name);
@@ -212,7 +212,6 @@ const lanyueInPage = (() => {
     // text node → { original, translated }; element → { attribute: { original, translated } }.
     let texts = new Map();
     let labels = new Map();
-    let pageButton = null; // the direction's button, while the page is translated
     let generation = 0; // each translation or putting back starts a new one
     let observer = null;
 
@@ -283,9 +282,9 @@ const lanyueInPage = (() => {
     const sliceMilliseconds = 50;
 
     // Translates nodes and owners' attributes into the page, stopping
-    // between slices so that the page keeps answering, until done or until
-    // a newer generation begins. A text that
-    // is already the translation put there (a node the page moved) is left.
+    // between slices so that the page keeps answering, until done or until a
+    // newer generation begins. A text that is already the translation put
+    // there (a node the page moved) is left.
     async function translateInto(nodes, owners, button, mine) {
         nodes = nodes.filter((node) => texts.get(node)?.translated !== node.data);
         const sources = nodes.map((node) => node.data);
@@ -348,7 +347,6 @@ const lanyueInPage = (() => {
                     owner.setAttribute(name, original);
         texts = new Map();
         labels = new Map();
-        pageButton = null;
     }
 
     // The page translated as the button named does, from its original text;
@@ -356,18 +354,17 @@ const lanyueInPage = (() => {
     async function translatePage(buttonName) {
         restorePage();
         const mine = generation;
-        pageButton = buttonName;
         observer = new MutationObserver((records) => {
             const nodes = [], owners = [];
             changedIn(records, nodes, owners);
             if (nodes.length || owners.length)
-                translateInto(nodes, owners, pageButton, mine);
+                translateInto(nodes, owners, buttonName, mine);
         });
         const nodes = [], owners = [];
         if (document.body)
             collect(document.body, nodes, owners);
         watch();
-        await translateInto(nodes, owners, pageButton, mine);
+        await translateInto(nodes, owners, buttonName, mine);
         return nodes.length;
     }
 
