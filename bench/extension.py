@@ -24,6 +24,7 @@ if len(sys.argv) == 1:
         subprocess.run(step, cwd=root, check=True, stdout=subprocess.DEVNULL)
 build = Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else root / 'build-wasm'
 sys.path.insert(0, str(root / 'tests'))
+sys.dont_write_bytecode = True  # nothing of the run left in the source tree
 
 from cdp import Browser, Session, press_toolbar_button  # noqa: E402
 from extension_common import serve  # noqa: E402
