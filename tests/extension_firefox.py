@@ -5,7 +5,9 @@ keyboard commands pressed as real X key presses (xdotool), the panel's
 buttons clicked and keys pressed through BiDi's input actions, and what it
 copies read from the X clipboard.
 
-usage: on-x-server.sh extension_firefox.py EXTENSION_DIR DESIGN_JSON LANYUE_JS
+usage: on-x-server.sh extension_firefox.py EXTENSION_DIR XPI DESIGN_JSON LANYUE_JS
+
+The .xpi is what is installed; the folder beside it, unpacked, is checked.
 """
 
 import asyncio
@@ -21,7 +23,7 @@ import websockets
 
 from extension_common import Core, check, check_package, failures, leaving, make_site, serve
 
-extension_dir, design_json, lanyue_js = sys.argv[1:]
+extension_dir, xpi, design_json, lanyue_js = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
 design = json.loads(Path(design_json).read_text(encoding='utf-8'))
 translated = Core(lanyue_js, design)
@@ -205,9 +207,9 @@ async def main():
                 raise RuntimeError('Firefox did not offer WebDriver BiDi')
             threading.Thread(target=firefox.stderr.read, daemon=True).start()  # the rest, unread
             async with Session(found.group(1) + '/session') as session:
-                installed = await session.call('webExtension.install',
-                                               extensionData={'type': 'path', 'path': str(extension_dir)})
-                check('WebDriver BiDi installs the extension by its id', installed['extension'] == gecko['id'], installed)
+                installed = await session.call('webExtension.install', extensionData={
+                    'type': 'archivePath', 'path': str(Path(xpi).resolve())})
+                check('WebDriver BiDi installs the .xpi, by its id', installed['extension'] == gecko['id'], installed)
                 await session.call('session.subscribe', events=['network.beforeRequestSent'])
                 tree = await session.call('browsingContext.getTree')
                 page = Page(session, tree['contexts'][0]['context'])
