@@ -1,6 +1,6 @@
 'use strict';
-// What the background and the popup ask of a page: the core, the design and
-// content.js are put into the page once (activeTab lets them, for the tab the
+// What the background and the popup ask of a page: the design and content.js
+// are put into the page once (activeTab lets them, for the tab the
 // user acted on), then one of content.js's functions is called there.
 
 const extension = globalThis.browser ?? chrome;
@@ -13,7 +13,7 @@ async function inPage(target, method, ...args) {
         target, func: () => typeof lanyueInPage === 'object',
     });
     if (!present)
-        await extension.scripting.executeScript({ target, files: ['lanyue.js', 'design.js', 'translate-texts.js', 'content.js'] });
+        await extension.scripting.executeScript({ target, files: ['design.js', 'content.js'] });
     const [{ result }] = await extension.scripting.executeScript({
         target, func: (name, values) => lanyueInPage[name](...values), args: [method, args],
     });

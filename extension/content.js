@@ -1,7 +1,7 @@
 'use strict';
-// The extension inside a page, put there by actions.js after lanyue.js (the
-// core), design.js and translate-texts.js: the panel that shows a selection's
-// translation, and the whole page translated in place and put back.
+// The extension inside a page, put there by actions.js after design.js: the
+// panel that shows a selection's translation, and the whole page translated
+// in place and put back.
 // Everything it shows is styled through the CSSOM, which a page's
 // Content-Security-Policy leaves alone, and the panel lives in a shadow root,
 // out of reach of the page's style sheets.
@@ -9,20 +9,17 @@
 const lanyueInPage = (() => {
     const rowOf = (name) => design.controls.find((row) => row.name === name);
 
-    // The core in the page, or null where the page's Content-Security-Policy
-    // forbids WebAssembly there, content scripts included.
-    const localCore = createLanyue().catch(() => null);
-    const stackOf = (name) => design.controls.indexOf(rowOf(name));
-
-    // The texts translated as the button named does: by the core in the page,
-    // or else by the one in the extension's background, to which they cross
-    // as one string and their lengths, much faster than as many strings. The
-    // translation keeps every length, since the core translates in place.
+    // The texts translated as the button named does, by the core in the
+    // extension's background. Not here: a page's Content-Security-Policy also
+    // governs WebAssembly in content scripts, and a page that forbids it
+    // would be told, by the reports of its policy, that the extension tried.
+    // The texts cross as one string and their lengths, and the translation
+    // comes back as one string of the same lengths, since the core
+    // translates in place.
     async function translateAll(texts, button) {
-        const text = texts.join(''), lengths = texts.map((one) => one.length);
-        const module = await localCore;
-        const translation = module ? translateTexts(module, text, lengths, stackOf(button))
-            : await (globalThis.browser ?? chrome).runtime.sendMessage({ text, lengths, button });
+        const translation = await (globalThis.browser ?? chrome).runtime.sendMessage({
+            text: texts.join(''), lengths: texts.map((one) => one.length), button,
+        });
         let from = 0;
         return texts.map((one) => translation.slice(from, from += one.length));
     }

@@ -201,6 +201,7 @@ async def keyboard_commands(folder, base):
             await open_page(browser, page, base + 'fields.html')
             # A click in the page, as a user's, gives the window the keyboard.
             subprocess.run(['xdotool', 'mousemove', '600', '600', 'click', '1'], check=True)
+            check('the page has the keyboard', await page.settled('return document.hasFocus()', True))
             source = await page.evaluate("getSelection().selectAllChildren(document.getElementById('prose'));"
                                          'return getSelection().toString();')
             for row in design['controls']:

@@ -154,10 +154,8 @@ def expected_page(core, snapshot, button):
 
 
 def leaving(requests, base):
-    """The requests that go anywhere but the page's origin. A data: URL is
-    no request to anywhere: the core's script reads the module it carries
-    through one."""
-    return [url for url in requests if not url.startswith((base, 'data:'))]
+    """The requests that go anywhere but the page's origin."""
+    return [url for url in requests if not url.startswith(base)]
 
 
 def check_package(folder):
