@@ -56,9 +56,10 @@ class Session:
             raise RuntimeError(f'{expression[:80]}: {result["exceptionDetails"]}')
         return result['result'].get('value')
 
-    async def settled(self, expression, wanted, *args):
-        """What expression gives once it gives wanted, or after a generous wait."""
-        for _ in range(200):
+    async def settled(self, expression, wanted, *args, tries=200):
+        """What expression gives once it gives wanted, or after tries of 50 ms
+        (a generous wait by default)."""
+        for _ in range(tries):
             got = await self.evaluate(expression, *args)
             if got == wanted:
                 break
