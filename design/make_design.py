@@ -34,6 +34,8 @@ design.json holds every fact of the window's design once:
     action              a button: "translate" (the text of box "from" through
                         the core's direction table "table" into box "to") or
                         "copy" (the text of box "from" to the clipboard)
+    commandKey          a translating button: the browser extension's
+                        keyboard command for its direction on a selection
 - A control with an access key shows it after its description, in the tooltip
   and to screen readers, as accessKeyHint says ({key} is the letter).
 - touchControls are buttons that only the page's touch layout shows, and only
@@ -48,6 +50,15 @@ design.json holds every fact of the window's design once:
   for the user to copy by hand; shareFailed, where the share sheet fails
   (not where the user cancels it); outputChanged, what a screen reader
   announces after a translation.
+- The browser extension's own texts: extensionDescription (its description
+  in the browser), commandDescription (a keyboard command's, {caption} the
+  button's caption), wholePageCaption (a popup button that translates the
+  whole page), originalCaption and originalDescription (the button that puts
+  the page back), replaceCaption and replaceDescription (the selection
+  panel's offer in an editable field), panelCopied and panelCopyRefused
+  (after the panel's copy), selectionChanged (a replacement refused because
+  the field changed), noSelection, and pageRefused (a page the browser keeps
+  extensions out of).
 """
 import json
 import shlex

@@ -1,0 +1,272 @@
+#!/usr/bin/python3
+"""The browser extension in Chromium, driven as a user would where the
+browser lets a test: the toolbar button pressed, the popup's buttons clicked,
+the panel's buttons clicked and Esc pressed, through the DevTools Protocol,
+headless; then, in a window on the X server of on-x-server.sh, the keyboard
+commands pressed as real keys. The context menu is the browser's own and no
+test can open it, so the test calls the extension's menu handler
+(background.js's menuClicked) with the arguments the menu gives, in the
+extension's service worker.
+
+usage: on-x-server.sh extension_chromium.py EXTENSION_DIR DESIGN_JSON LANYUE_JS SCREENSHOT_DIR
+
+Pages, served from 127.0.0.1: Debian's own HTML documentation with its text
+put into the Heaven language, a page with a strict Content-Security-Policy,
+one that adds text after it has loaded, one with no text, and one with an
+editable field of each kind.
+"""
+
+import asyncio
+import json
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from cdp import Browser, Session, press_toolbar_button
+from extension_common import (DOCUMENTS, SNAPSHOT, Core, check, check_package, expected_page, failures, leaving,
+                              make_site, serve)
+
+extension_dir, design_json, lanyue_js, screenshot_dir = sys.argv[1:]
+extension_dir = Path(extension_dir).resolve()
+screenshot_dir = Path(screenshot_dir)
+screenshot_dir.mkdir(parents=True, exist_ok=True)
+design = json.loads(Path(design_json).read_text(encoding='utf-8'))
+caption = {row['name']: row.get('caption', '') for row in design['controls']}
+
+translated = Core(lanyue_js, design)
+
+
+async def open_page(browser, page, url):
+    await page.call('Page.navigate', url=url)
+    await page.settled('return document.readyState', 'complete')
+
+
+# Whether the last two messages are args[0], compared in the page: the
+# DevTools Protocol's replies turn a lone surrogate into U+FFFD.
+LAST_TWO_ARE = ("return JSON.stringify([...document.querySelectorAll('#messages p')].slice(-2).map((p) => p.textContent))"
+                " === JSON.stringify(args[0])")
+
+
+async def whole_pages(browser, page, worker, extension_id, base):
+    for name, path, button in [(doc, f'{doc}.html', 'cmdTM') for doc in DOCUMENTS] + [
+            ('strict CSP', 'strict.html', 'cmdTM'), ('fields and attributes', 'fields.html', 'cmdMT'),
+            ('no text', 'empty.html', 'cmdMT')]:
+        await open_page(browser, page, base + path)
+        original = await page.evaluate(SNAPSHOT)
+        wanted = expected_page(translated, original, button)
+        popup = await press_toolbar_button(browser, extension_id)
+        await popup.click_element(f"document.getElementById('page-{button}')")
+        got = await page.settled(SNAPSHOT, wanted)
+        check(f'{name}: every text translated as the core does, the rest left', got == wanted,
+              [(a, b) for a, b in zip(got['texts'] + got['labels'], wanted['texts'] + wanted['labels']) if a != b][:3])
+        if name == next(iter(DOCUMENTS)):
+            await page.screenshot(screenshot_dir / 'extension-page-translated.png')
+        await popup.click_element("document.getElementById('page-original')")
+        got = await page.settled(SNAPSHOT, original)
+        check(f'{name}: 原文 puts back every text as it was', got == original,
+              [(a, b) for a, b in zip(got['texts'], original['texts']) if a != b][:3])
+        await popup.__aexit__()
+
+    # Text the page adds while it is translated, and after.
+    await open_page(browser, page, base + 'growing.html')
+    popup = await press_toolbar_button(browser, extension_id)
+    await popup.click_element("document.getElementById('page-cmdTM')")
+    status = translated('cmdTM', ['Cbfw jbvn'])[0]
+    got = await page.settled("return document.getElementById('status').textContent", status)
+    check('a page that grows: its first text translated', got == status, got)
+    # The second with a lone surrogate, which must cross to the core and back as it is.
+    added = ['Mwssw vw jbvn ywa', 'Nbyz, \ud83d kwyd!']
+    await page.evaluate('addMessage(args[0]); addMessage(args[1]);', *added)
+    lines = translated('cmdTM', added)
+    check('text added while the page is translated is translated as it comes',
+          await page.settled(LAST_TWO_ARE, True, lines), lines)
+    await page.evaluate("document.getElementById('status').firstChild.data = args[0]", 'Ucbfgkbv jbvn')
+    status = translated('cmdTM', ['Ucbfgkbv jbvn'])[0]
+    got = await page.settled("return document.getElementById('status').textContent", status)
+    check('a text the page changes while translated is translated again', got == status, got)
+    await popup.click_element("document.getElementById('page-original')")
+    check('原文 puts back the added text as the page wrote it', await page.settled(LAST_TWO_ARE, True, added))
+    check('原文 leaves the page\'s own change', await page.evaluate("return document.getElementById('status').textContent")
+          == 'Ucbfgkbv jbvn')
+    await page.evaluate('addMessage(args[0])', 'Zvn')
+    got = await page.settled("return document.querySelector('#messages p:last-child').textContent", 'Zvn')
+    check('text added after 原文 is left as written', got == 'Zvn', got)
+    await popup.__aexit__()
+
+
+PANEL_TEXT = ("const host = document.querySelector('lanyue-panel');"
+              "return host && host.shadowRoot.getElementById('translation').textContent")
+
+
+async def panel_text(page):
+    return await page.evaluate(PANEL_TEXT)
+
+
+async def menu_click(worker, button, editable):
+    """The context menu's item for button clicked on the active tab: the
+    handler called with what the menu gives it."""
+    return await worker.evaluate(
+        'const [tab] = await chrome.tabs.query({ active: true, lastFocusedWindow: true });'
+        'return menuClicked({ menuItemId: args[0], frameId: 0, editable: args[1], pageUrl: tab.url }, tab);',
+        button, editable)
+
+
+async def selections(browser, page, worker, extension_id, base):
+    await open_page(browser, page, base + 'strict.html')
+    popup = await press_toolbar_button(browser, extension_id)  # lets the extension into the tab
+    await popup.__aexit__()
+    source = await page.evaluate("getSelection().selectAllChildren(document.getElementById('prose'));"
+                                 'return getSelection().toString();')
+    await menu_click(worker, 'cmdTM', False)
+    check('strict CSP: the panel shows the selection\'s translation',
+          await panel_text(page) == translated('cmdTM', [source])[0], await panel_text(page))
+
+    await open_page(browser, page, base + 'fields.html')
+    await page.call('Browser.grantPermissions', permissions=['clipboardReadWrite', 'clipboardSanitizedWrite'],
+                    origin=base.rstrip('/'))
+    popup = await press_toolbar_button(browser, extension_id)  # lets the extension into the tab
+    await popup.__aexit__()
+    await page.call('Page.bringToFront')
+
+    # A selection in the page's text: the panel, its copy, Esc, a click elsewhere.
+    source = await page.evaluate("const p = document.getElementById('prose');"
+                                 'getSelection().selectAllChildren(p); return getSelection().toString();')
+    wanted = translated('cmdTM', [source])[0]
+    await menu_click(worker, 'cmdTM', False)
+    check('the panel shows the selection\'s translation', await panel_text(page) == wanted, await panel_text(page))
+    check('the panel offers no replacement outside an editable field',
+          await page.evaluate("return !document.querySelector('lanyue-panel').shadowRoot.getElementById('replace')"))
+    check('the page\'s style sheet does not hide or restyle the panel', await page.evaluate(
+        "const box = document.querySelector('lanyue-panel').shadowRoot.firstChild;"
+        "return getComputedStyle(box).backgroundColor === 'rgb(255, 255, 255)' && box.getBoundingClientRect().width > 0"))
+    await page.screenshot(screenshot_dir / 'extension-selection-panel.png')
+    await page.click_element("document.querySelector('lanyue-panel').shadowRoot.getElementById('copy')")
+    got = await page.settled('return navigator.clipboard.readText()', wanted)
+    check('复制 puts the translation on the clipboard', got == wanted, got)
+    check('the panel says it copied', await page.evaluate(
+        "return document.querySelector('lanyue-panel').shadowRoot.getElementById('message').textContent")
+          == design['panelCopied'])
+    await page.key('Escape', 'Escape', 27)
+    check('Esc closes the panel', await page.settled("return !document.querySelector('lanyue-panel')", True))
+    await page.evaluate("getSelection().selectAllChildren(document.getElementById('prose'))")
+    await menu_click(worker, 'cmdMT', False)
+    check('the other direction', await panel_text(page) == translated('cmdMT', [source])[0], await panel_text(page))
+    await page.click(5, 700)
+    check('a click elsewhere closes the panel', await page.settled("return !document.querySelector('lanyue-panel')", True))
+
+    # Nothing selected: the panel says what to do.
+    await page.evaluate('getSelection().removeAllRanges(); document.activeElement.blur();')
+    await menu_click(worker, 'cmdMT', False)
+    check('with nothing selected the panel says so', await panel_text(page) == design['noSelection'],
+          await panel_text(page))
+    await page.key('Escape', 'Escape', 27)
+
+    # A part of each kind of editable field, replaced, and the replacement undone.
+    select_in = {
+        'textarea': "const f = document.getElementById('area'); f.focus(); f.setSelectionRange(4, 15);"
+                    'return [f.value, f.value.slice(4, 15)];',
+        'text input': "const f = document.getElementById('line'); f.focus(); f.setSelectionRange(0, 9);"
+                      'return [f.value, f.value.slice(0, 9)];',
+        'contenteditable': "const f = document.getElementById('editor'); f.focus(); const r = document.createRange();"
+                           'r.setStart(f.firstChild, 6); r.setEnd(f.firstChild, 16);'
+                           'getSelection().removeAllRanges(); getSelection().addRange(r);'
+                           'return [f.textContent, r.toString()];',
+    }
+    read = {'textarea': "return document.getElementById('area').value",
+            'text input': "return document.getElementById('line').value",
+            'contenteditable': "return document.getElementById('editor').textContent"}
+    for kind, select in select_in.items():
+        before, part = await page.evaluate(select)
+        translation = translated('cmdTM', [part])[0]
+        await menu_click(worker, 'cmdTM', True)
+        check(f'{kind}: the panel shows the translation', await panel_text(page) == translation, await panel_text(page))
+        await page.click_element("document.querySelector('lanyue-panel').shadowRoot.getElementById('replace')")
+        after = before.replace(part, translation, 1)
+        got = await page.settled(read[kind], after)
+        check(f'{kind}: 替换 puts the translation in place of the selection', got == after, [got, after])
+        check(f'{kind}: the panel closes after replacing', await page.evaluate("return !document.querySelector('lanyue-panel')"))
+        await page.key('z', 'KeyZ', 90, modifiers=2, commands=['undo'])
+        got = await page.settled(read[kind], before)
+        check(f'{kind}: the field\'s undo takes the replacement back', got == before, [got, before])
+
+
+async def keyboard_commands(folder, base):
+    """Each direction's keyboard command, pressed on the X server as a user
+    presses it, in Chromium in a window: the page's selection in the panel."""
+    browser = Browser(Path(folder, 'profile-window'), extension_dir, headless=False)
+    try:
+        await browser.target('service_worker', '/background.js')
+        async with Session((await browser.target('page'))['webSocketDebuggerUrl']) as page:
+            await open_page(browser, page, base + 'fields.html')
+            # A click in the page, as a user's, gives the window the keyboard.
+            subprocess.run(['xdotool', 'mousemove', '600', '600', 'click', '1'], check=True)
+            check('the page has the keyboard', await page.settled('return document.hasFocus()', True))
+            source = await page.evaluate("getSelection().selectAllChildren(document.getElementById('prose'));"
+                                         'return getSelection().toString();')
+            for row in design['controls']:
+                if 'commandKey' in row:
+                    wanted = translated(row['name'], [source])[0]
+                    # Once in a few runs the first key in a new window did not
+                    # reach the extension, the panel not showing in 10 s (the
+                    # cause is not found): pressed again, three times at most,
+                    # and the count said.
+                    for presses in range(1, 4):
+                        subprocess.run(['xdotool', 'key', '--clearmodifiers', row['commandKey'].lower()], check=True)
+                        got = await page.settled(PANEL_TEXT, wanted, tries=40)
+                        if got == wanted:
+                            break
+                    check(f'{row["commandKey"]} shows the selection in {row["caption"]}'
+                          f' ({presses} {"press" if presses == 1 else "presses"})', got == wanted, got)
+    finally:
+        browser.stop()
+
+
+async def popup_translator(browser, page, extension_id, base):
+    await open_page(browser, page, base + 'empty.html')
+    popup = await press_toolbar_button(browser, extension_id)
+    check('the popup is the translator in its touch layout',
+          await popup.evaluate("return document.getElementById('fore').classList.contains('touch')"))
+    text = 'XiNan DianXin, ÀÉ İ 你好 123'
+    for button in ['cmdMT', 'cmdTM']:
+        await popup.evaluate("document.getElementById('txtIn').value = args[0]", text)
+        await popup.click_element(f"document.getElementById('{button}')")
+        got = await popup.evaluate("return document.getElementById('txtOut').value")
+        check(f'the popup\'s {caption[button]} translates as the core does', got == translated(button, [text])[0], got)
+    await popup.screenshot(screenshot_dir / 'extension-popup.png')
+    await popup.__aexit__()
+
+
+async def main():
+    manifest = check_package(extension_dir)
+    check('Chromium runs the background as a service worker', manifest['background'] == {'service_worker': 'background.js'},
+          manifest['background'])
+    with tempfile.TemporaryDirectory() as folder:
+        site = Path(folder, 'site')
+        make_site(site, lambda texts: translated('cmdMT', texts))
+        server, base = serve(site)
+        browser = Browser(Path(folder, 'profile'), extension_dir)
+        try:
+            worker_target = await browser.target('service_worker', '/background.js')
+            extension_id = worker_target['url'].split('/')[2]
+            async with Session((await browser.target('page'))['webSocketDebuggerUrl']) as page, \
+                    Session(worker_target['webSocketDebuggerUrl']) as worker:
+                await page.call('Network.enable')
+                await page.call('Page.enable')
+                await whole_pages(browser, page, worker, extension_id, base)
+                await selections(browser, page, worker, extension_id, base)
+                requests = [event['params']['request']['url'] for event in page.events
+                            if event['method'] == 'Network.requestWillBeSent']
+                check('no request leaves the page\'s origin', requests and not leaving(requests, base),
+                      leaving(requests, base))
+                await popup_translator(browser, page, extension_id, base)
+            browser.stop()
+            await keyboard_commands(folder, base)
+        finally:
+            browser.stop()
+            server.shutdown()
+    print(f'{len(failures)} failed' if failures else 'all passed')
+    sys.exit(1 if failures else 0)
+
+
+asyncio.run(main())

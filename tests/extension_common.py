@@ -1,0 +1,174 @@
+"""What the extension's tests in each engine share: the core's translation
+under node, the checks' report, the pages they open and the server that
+serves them.
+
+The pages: real documentation from Debian's packages with its text put into
+the Heaven language, and pages made for a case each. make_site(FOLDER) writes
+them; serve(FOLDER) serves them on 127.0.0.1, the strict page with its
+Content-Security-Policy.
+"""
+
+import html
+import json
+import re
+import subprocess
+import threading
+from functools import partial
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+
+core_script = Path(__file__).with_name('extension_core.cjs')
+failures = []
+
+
+def check(what, condition, detail=''):
+    print(('ok    ' if condition else 'FAIL  ') + what + ('' if condition else f': {str(detail)[:400]}'), flush=True)
+    if not condition:
+        failures.append(what)
+
+
+class Core:
+    """The core's translation of each text, one by one, as the button of the
+    design named does: the page's WebAssembly module under node."""
+
+    def __init__(self, lanyue_js, design):
+        self.lanyue_js = str(Path(lanyue_js).resolve())
+        self.stack = {row['name']: n for n, row in enumerate(design['controls'])}
+
+    def __call__(self, button, texts):
+        run = subprocess.run(['node', str(core_script), self.lanyue_js],
+                             input=json.dumps({'stack': self.stack[button], 'texts': texts}),
+                             capture_output=True, text=True, check=True, encoding='utf-8')
+        return json.loads(run.stdout)
+
+# Pages no one here wrote: name → a file of an installed package.
+DOCUMENTS = {
+    'python-policy': '/usr/share/doc/python3/python-policy.html',
+    'doctest-configuration': '/usr/share/doc/doctest-dev/configuration.html',
+    'qemu-user': '/usr/share/doc/qemu-user/user/main.html',
+}
+
+# Markup, comments, scripts and styles stay; the text between is translated.
+MARKUP = re.compile(r'(<!--.*?-->|<script\b.*?</script\s*>|<style\b.*?</style\s*>|<[^>]*>)', re.DOTALL | re.IGNORECASE)
+
+PAGES = {
+    # A page that allows nothing but its own script and style.
+    'strict.html': '''<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Xzgmmv</title>
+<link rel="stylesheet" href="strict.css"><script src="strict.js"></script></head>
+<body><h1>Xzgmmv fwyd</h1><p id="prose">Vw jbvn pwvzaw, jwx mj.</p></body></html>''',
+    'strict.css': 'p { color: #333; }\n',
+    'strict.js': "document.addEventListener('DOMContentLoaded', () => document.body.append('Gbv ywa.'));\n",
+    # Every kind of editable field, what the extension leaves, and a style
+    # sheet that would hide and restyle any panel it could reach.
+    'fields.html': '''<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Hwczyx kwwyx</title>
+<link rel="stylesheet" href="fields.css"></head>
+<body><h1 title="Hwczyx">Hwczyx kwwyx</h1>
+<p id="prose">Bmfwy ÀÉ İstanbul, sbcd 天族 123: <a href="#x" title="Cvu hbcz">Swzyn yd</a>.</p>
+<img alt="Sdfwa ywc" src="picture.png">
+<pre>Pvbwwzzb jbvn</pre><p>Wvsb <code>vbz_x = 1</code> wbcz.</p>
+<script>const notTranslated = 'Vbgwfzw';</script><style>.z { color: red; }</style>
+<textarea id="area">Tbo jbvn pwvzaw dagf</textarea>
+<input id="line" value="Uwa yqzcw ywa" placeholder="Xzmmv vf">
+<div id="editor" contenteditable="true">Ysfwv pvbwfzcbw zwfw</div>
+</body></html>''',
+    'fields.css': ('lanyue-panel, div { display: none !important; background: red !important;'
+                   ' color: red !important; font-size: 2px !important; }\n'
+                   '#editor { display: block !important; background: #fff !important; color: #000 !important;'
+                   ' font-size: 16px !important; }\n'),
+    # A page that adds and changes its text after it has loaded, as a chat does.
+    'growing.html': '''<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Xbvf</title>
+<script src="growing.js"></script></head>
+<body><p id="status">Cbfw jbvn</p><div id="messages"><p>Qwaez fwyd</p></div></body></html>''',
+    'growing.js': ('function addMessage(text) {\n'
+                   "    const line = document.createElement('p');\n"
+                   '    line.textContent = text;\n'
+                   "    document.getElementById('messages').append(line);\n"
+                   '}\n'),
+    # No text at all.
+    'empty.html': '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body></body></html>',
+}
+
+
+def in_heaven_language(page, to_heaven):
+    parts = MARKUP.split(page)
+    texts = [html.unescape(part) for part in parts[0::2]]
+    for n, text in enumerate(to_heaven(texts)):
+        parts[2 * n] = html.escape(text, quote=False)
+    return ''.join(parts)
+
+
+def make_site(folder, to_heaven):
+    """The pages in folder; to_heaven(texts) gives texts in the Heaven language."""
+    folder.mkdir(parents=True)
+    for name, path in DOCUMENTS.items():
+        page = Path(path).read_text(encoding='utf-8')
+        Path(folder, f'{name}.html').write_text(in_heaven_language(page, to_heaven), encoding='utf-8')
+    for name, text in PAGES.items():
+        Path(folder, name).write_text(text, encoding='utf-8')
+
+
+class Handler(SimpleHTTPRequestHandler):
+    def end_headers(self):
+        if self.path.startswith('/strict'):
+            self.send_header('Content-Security-Policy', "default-src 'none'; script-src 'self'; style-src 'self';"
+                             " require-trusted-types-for 'script'")
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    """The server, and its address with a slash at the end."""
+    server = ThreadingHTTPServer(('127.0.0.1', 0), partial(Handler, directory=str(folder)))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f'http://127.0.0.1:{server.server_address[1]}/'
+
+
+# Every text node of the page, in order, with whether the extension leaves it
+# (in script, style, code, pre, textarea or an editable region; or nothing but
+# white space), and every title, alt and placeholder.
+SNAPSHOT = r'''
+const untouched = 'script, style, noscript, template, code, pre, textarea, [contenteditable]';
+const walker = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_TEXT);
+const texts = [];
+for (let node = walker.nextNode(); node; node = walker.nextNode())
+    texts.push([node.data, !!node.parentElement.closest(untouched) || !/\S/.test(node.data)
+        || !node.parentElement.closest('body')]);
+const labels = [...document.querySelectorAll('[title], [alt], [placeholder]')].flatMap((element) =>
+    ['title', 'alt', 'placeholder'].filter((name) => element.hasAttribute(name))
+        .map((name) => [element.getAttribute(name), !!element.closest(untouched) || !element.closest('body')]));
+const values = [...document.querySelectorAll('input, textarea')].map((field) => field.value);
+return { texts, labels, values };
+'''
+
+
+def expected_page(core, snapshot, button):
+    """The snapshot of a page as the extension translates it."""
+    def translated_items(items):
+        moving = [text for text, left in items if not left]
+        out = iter(core(button, moving))
+        return [[text if left else next(out), left] for text, left in items]
+    return {'texts': translated_items(snapshot['texts']), 'labels': translated_items(snapshot['labels']),
+            'values': snapshot['values']}
+
+
+def leaving(requests, base):
+    """The requests that go anywhere but the page's origin."""
+    return [url for url in requests if not url.startswith(base)]
+
+
+def check_package(folder):
+    """What the manifest allows, and that no script makes code of a string."""
+    manifest = json.loads(Path(folder, 'manifest.json').read_text(encoding='utf-8'))
+    check('permissions: contextMenus, activeTab and scripting, no host',
+          sorted(manifest['permissions']) == ['activeTab', 'contextMenus', 'scripting']
+          and 'host_permissions' not in manifest and 'optional_permissions' not in manifest, manifest['permissions'])
+    check('the CSP allows WebAssembly and nothing more', manifest['content_security_policy'] ==
+          {'extension_pages': "script-src 'self' 'wasm-unsafe-eval'; object-src 'self'"},
+          manifest['content_security_policy'])
+    makers = [f'{path.name}: {found.group()}' for path in sorted(Path(folder).glob('*.js'))
+              for found in re.finditer(r'\beval\s*\(|\bFunction\s*\(|setTimeout\s*\(\s*[\'"`]',
+                                       path.read_text(encoding='utf-8'))]
+    check('no script makes code of a string (eval, new Function)', not makers, makers)
+    return manifest

@@ -1,0 +1,229 @@
+#!/usr/bin/python3
+"""The browser extension in Firefox ESR, on the X server of on-x-server.sh:
+installed for the session through WebDriver BiDi (webExtension.install), its
+keyboard commands pressed as real X key presses (xdotool), the panel's
+buttons clicked and keys pressed through BiDi's input actions, and what it
+copies read from the X clipboard.
+
+usage: on-x-server.sh extension_firefox.py EXTENSION_DIR XPI DESIGN_JSON LANYUE_JS
+
+The .xpi is what is installed; the folder beside it, unpacked, is checked.
+"""
+
+import asyncio
+import json
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+from pathlib import Path
+
+import websockets
+
+from extension_common import Core, check, check_package, failures, leaving, make_site, serve
+
+extension_dir, xpi, design_json, lanyue_js = sys.argv[1:]
+extension_dir = Path(extension_dir).resolve()
+design = json.loads(Path(design_json).read_text(encoding='utf-8'))
+translated = Core(lanyue_js, design)
+# Each direction's keyboard command, as xdotool names its keys.
+command_key = {row['name']: row['commandKey'].lower() for row in design['controls'] if 'commandKey' in row}
+
+ESCAPE, CONTROL = '\ue00c', '\ue009'
+
+
+class Session:
+    """A WebDriver BiDi session over its WebSocket."""
+
+    def __init__(self, url):
+        self.url = url
+        self.events = []
+
+    async def __aenter__(self):
+        self.socket = await websockets.connect(self.url, max_size=None)
+        self.replies = {}
+        self.next_id = 0
+        self.reader = asyncio.create_task(self.read())
+        await self.call('session.new', capabilities={})
+        return self
+
+    async def __aexit__(self, *exception):
+        self.reader.cancel()
+        await self.socket.close()
+
+    async def read(self):
+        async for text in self.socket:
+            message = json.loads(text)
+            if 'id' in message:
+                self.replies.pop(message['id']).set_result(message)
+            else:
+                self.events.append(message)
+
+    async def call(self, method, **params):
+        self.next_id += 1
+        reply = asyncio.get_running_loop().create_future()
+        self.replies[self.next_id] = reply
+        await self.socket.send(json.dumps({'id': self.next_id, 'method': method, 'params': params}))
+        message = await asyncio.wait_for(reply, 60)
+        if message['type'] == 'error':
+            raise RuntimeError(f'{method}: {message["error"]}: {message["message"]}')
+        return message['result']
+
+
+class Page:
+    """The session's one tab."""
+
+    def __init__(self, session, context):
+        self.session = session
+        self.context = context
+
+    async def open(self, url):
+        await self.session.call('browsingContext.navigate', context=self.context, url=url, wait='complete')
+
+    async def evaluate(self, body, *args):
+        """The value of a function's body called with args, awaited, through
+        JSON, which keeps a lone surrogate."""
+        source = f'(async (...args) => JSON.stringify(await (async () => {{ {body} }})()))(...{json.dumps(args)})'
+        reply = await self.session.call('script.evaluate', expression=source, target={'context': self.context},
+                                        awaitPromise=True)
+        if reply['type'] == 'exception':
+            raise RuntimeError(f'{body[:80]}: {reply["exceptionDetails"]["text"]}')
+        value = reply['result'].get('value')
+        return None if value is None else json.loads(value)
+
+    async def settled(self, body, wanted, *args):
+        for _ in range(200):
+            got = await self.evaluate(body, *args)
+            if got == wanted:
+                break
+            await asyncio.sleep(0.05)
+        return got
+
+    async def keys(self, *values):
+        actions = [{'type': 'keyDown', 'value': v} for v in values] + [{'type': 'keyUp', 'value': v} for v in values]
+        await self.session.call('input.performActions', context=self.context,
+                                actions=[{'type': 'key', 'id': 'keyboard', 'actions': actions}])
+
+    async def click_element(self, expression):
+        x, y = await self.evaluate(f'const r = ({expression}).getBoundingClientRect();'
+                                   'return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];')
+        await self.session.call('input.performActions', context=self.context, actions=[{
+            'type': 'pointer', 'id': 'mouse', 'actions': [
+                {'type': 'pointerMove', 'x': x, 'y': y}, {'type': 'pointerDown', 'button': 0},
+                {'type': 'pointerUp', 'button': 0}]}])
+
+
+def press(button):
+    """The keyboard command of button's direction, as a real key press."""
+    subprocess.run(['xdotool', 'key', '--clearmodifiers', command_key[button]], check=True)
+
+
+PANEL_TEXT = ("const host = document.querySelector('lanyue-panel');"
+              "return host && host.shadowRoot.getElementById('translation').textContent")
+NO_PANEL = "return !document.querySelector('lanyue-panel')"
+
+
+def clipboard():
+    return subprocess.run(['xclip', '-o', '-selection', 'clipboard'], capture_output=True, text=True).stdout
+
+
+async def selections(page, base):
+    # A page with a strict Content-Security-Policy.
+    await page.open(base + 'strict.html')
+    source = await page.evaluate("getSelection().selectAllChildren(document.getElementById('prose'));"
+                                 'return getSelection().toString();')
+    press('cmdTM')
+    wanted = translated('cmdTM', [source])[0]
+    got = await page.settled(PANEL_TEXT, wanted)
+    check('strict CSP: its key shows the selection\'s translation', got == wanted, got)
+    await page.keys(ESCAPE)
+    check('Esc closes the panel', await page.settled(NO_PANEL, True))
+
+    # A page's text: the panel and its copy, in both directions.
+    await page.open(base + 'fields.html')
+    source = await page.evaluate("getSelection().selectAllChildren(document.getElementById('prose'));"
+                                 'return getSelection().toString();')
+    for button in ['cmdMT', 'cmdTM']:
+        press(button)
+        wanted = translated(button, [source])[0]
+        got = await page.settled(PANEL_TEXT, wanted)
+        check(f'{button}\'s key shows the selection\'s translation', got == wanted, got)
+    await page.click_element("document.querySelector('lanyue-panel').shadowRoot.getElementById('copy')")
+    await page.settled("return document.querySelector('lanyue-panel').shadowRoot.getElementById('message').textContent",
+                       design['panelCopied'])
+    check('复制 puts the translation on the clipboard', clipboard() == wanted, clipboard())
+    await page.click_element("document.querySelector('h1')")
+    check('a click elsewhere closes the panel', await page.settled(NO_PANEL, True))
+
+    # A part of each kind of editable field, replaced, and the replacement undone.
+    select_in = {
+        'textarea': "const f = document.getElementById('area'); f.focus(); f.setSelectionRange(4, 15);"
+                    'return [f.value, f.value.slice(4, 15)];',
+        'text input': "const f = document.getElementById('line'); f.focus(); f.setSelectionRange(0, 9);"
+                      'return [f.value, f.value.slice(0, 9)];',
+        'contenteditable': "const f = document.getElementById('editor'); f.focus(); const r = document.createRange();"
+                           'r.setStart(f.firstChild, 6); r.setEnd(f.firstChild, 16);'
+                           'getSelection().removeAllRanges(); getSelection().addRange(r);'
+                           'return [f.textContent, r.toString()];',
+    }
+    read = {'textarea': "return document.getElementById('area').value",
+            'text input': "return document.getElementById('line').value",
+            'contenteditable': "return document.getElementById('editor').textContent"}
+    for kind, select in select_in.items():
+        before, part = await page.evaluate(select)
+        translation = translated('cmdTM', [part])[0]
+        press('cmdTM')
+        got = await page.settled(PANEL_TEXT, translation)
+        check(f'{kind}: the panel shows the translation', got == translation, got)
+        await page.click_element("document.querySelector('lanyue-panel').shadowRoot.getElementById('replace')")
+        after = before.replace(part, translation, 1)
+        got = await page.settled(read[kind], after)
+        check(f'{kind}: 替换 puts the translation in place of the selection', got == after, [got, after])
+        await page.keys(CONTROL, 'z')
+        got = await page.settled(read[kind], before)
+        check(f'{kind}: the field\'s undo takes the replacement back', got == before, [got, before])
+
+
+async def main():
+    manifest = check_package(extension_dir)
+    gecko = manifest['browser_specific_settings']['gecko']
+    check('Firefox: background scripts, an add-on id, and no data collected',
+          'scripts' in manifest['background'] and gecko['id']
+          and gecko['data_collection_permissions'] == {'required': ['none']}, manifest)
+    with tempfile.TemporaryDirectory() as folder:
+        site = Path(folder, 'site')
+        make_site(site, lambda texts: translated('cmdMT', texts))
+        server, base = serve(site)
+        profile = Path(folder, 'profile')
+        profile.mkdir()
+        firefox = subprocess.Popen(['firefox-esr', '--remote-debugging-port=0', '--profile', str(profile), '--no-remote',
+                                    'about:blank'], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        try:
+            for line in firefox.stderr:
+                if found := re.search(r'WebDriver BiDi listening on (ws://\S+)', line):
+                    break
+            else:
+                raise RuntimeError('Firefox did not offer WebDriver BiDi')
+            threading.Thread(target=firefox.stderr.read, daemon=True).start()  # the rest, unread
+            async with Session(found.group(1) + '/session') as session:
+                installed = await session.call('webExtension.install', extensionData={
+                    'type': 'archivePath', 'path': str(Path(xpi).resolve())})
+                check('WebDriver BiDi installs the .xpi, by its id', installed['extension'] == gecko['id'], installed)
+                await session.call('session.subscribe', events=['network.beforeRequestSent'])
+                tree = await session.call('browsingContext.getTree')
+                page = Page(session, tree['contexts'][0]['context'])
+                await selections(page, base)
+                requests = [event['params']['request']['url'] for event in session.events
+                            if event['method'] == 'network.beforeRequestSent']
+                check('no request leaves the page\'s origin', requests and not leaving(requests, base),
+                      leaving(requests, base))
+        finally:
+            firefox.terminate()
+            firefox.wait()
+            server.shutdown()
+    print(f'{len(failures)} failed' if failures else 'all passed')
+    sys.exit(1 if failures else 0)
+
+
+asyncio.run(main())
