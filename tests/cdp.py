@@ -11,8 +11,9 @@ from pathlib import Path
 import websockets
 
 
-class Session:
-    """One DevTools target, over its WebSocket."""
+class Socket:
+    """Requests and their replies, and events, as JSON over a WebSocket: the
+    DevTools Protocol's and WebDriver BiDi's way alike."""
 
     def __init__(self, url):
         self.url = url
@@ -44,8 +45,12 @@ class Session:
         await self.socket.send(json.dumps({'id': self.next_id, 'method': method, 'params': params}))
         message = await asyncio.wait_for(reply, 60)
         if 'error' in message:
-            raise RuntimeError(f'{method}: {message["error"]}')
+            raise RuntimeError(f'{method}: {message["error"]}: {message.get("message", "")}')
         return message['result']
+
+
+class Session(Socket):
+    """One DevTools target, over its WebSocket."""
 
     async def evaluate(self, expression, *args):
         """The value of a function's body called with args, awaited."""

@@ -24,8 +24,8 @@ import tempfile
 from pathlib import Path
 
 from cdp import Browser, Session, press_toolbar_button
-from extension_common import (DOCUMENTS, SNAPSHOT, Core, check, check_package, expected_page, failures, leaving,
-                              make_site, serve)
+from extension_common import (DOCUMENTS, EDITABLE_FIELDS, SNAPSHOT, Core, check, check_package, expected_page,
+                              failures, leaving, make_site, serve)
 
 extension_dir, design_json, lanyue_js, screenshot_dir = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
@@ -163,31 +163,18 @@ async def selections(browser, page, worker, extension_id, base):
     await page.key('Escape', 'Escape', 27)
 
     # A part of each kind of editable field, replaced, and the replacement undone.
-    select_in = {
-        'textarea': "const f = document.getElementById('area'); f.focus(); f.setSelectionRange(4, 15);"
-                    'return [f.value, f.value.slice(4, 15)];',
-        'text input': "const f = document.getElementById('line'); f.focus(); f.setSelectionRange(0, 9);"
-                      'return [f.value, f.value.slice(0, 9)];',
-        'contenteditable': "const f = document.getElementById('editor'); f.focus(); const r = document.createRange();"
-                           'r.setStart(f.firstChild, 6); r.setEnd(f.firstChild, 16);'
-                           'getSelection().removeAllRanges(); getSelection().addRange(r);'
-                           'return [f.textContent, r.toString()];',
-    }
-    read = {'textarea': "return document.getElementById('area').value",
-            'text input': "return document.getElementById('line').value",
-            'contenteditable': "return document.getElementById('editor').textContent"}
-    for kind, select in select_in.items():
+    for kind, (select, read) in EDITABLE_FIELDS.items():
         before, part = await page.evaluate(select)
         translation = translated('cmdTM', [part])[0]
         await menu_click(worker, 'cmdTM', True)
         check(f'{kind}: the panel shows the translation', await panel_text(page) == translation, await panel_text(page))
         await page.click_element("document.querySelector('lanyue-panel').shadowRoot.getElementById('replace')")
         after = before.replace(part, translation, 1)
-        got = await page.settled(read[kind], after)
+        got = await page.settled(read, after)
         check(f'{kind}: 替换 puts the translation in place of the selection', got == after, [got, after])
         check(f'{kind}: the panel closes after replacing', await page.evaluate("return !document.querySelector('lanyue-panel')"))
         await page.key('z', 'KeyZ', 90, modifiers=2, commands=['undo'])
-        got = await page.settled(read[kind], before)
+        got = await page.settled(read, before)
         check(f'{kind}: the field\'s undo takes the replacement back', got == before, [got, before])
 
 

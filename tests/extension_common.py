@@ -172,3 +172,20 @@ def check_package(folder):
                                        path.read_text(encoding='utf-8'))]
     check('no script makes code of a string (eval, new Function)', not makers, makers)
     return manifest
+
+
+# Each kind of editable field of the fields page: a script that selects a part
+# of it and returns [the field's text, the part], and one that reads its text.
+EDITABLE_FIELDS = {
+    'textarea': ("const f = document.getElementById('area'); f.focus(); f.setSelectionRange(4, 15);"
+                 'return [f.value, f.value.slice(4, 15)];',
+                 "return document.getElementById('area').value"),
+    'text input': ("const f = document.getElementById('line'); f.focus(); f.setSelectionRange(0, 9);"
+                   'return [f.value, f.value.slice(0, 9)];',
+                   "return document.getElementById('line').value"),
+    'contenteditable': ("const f = document.getElementById('editor'); f.focus(); const r = document.createRange();"
+                        'r.setStart(f.firstChild, 6); r.setEnd(f.firstChild, 16);'
+                        'getSelection().removeAllRanges(); getSelection().addRange(r);'
+                        'return [f.textContent, r.toString()];',
+                        "return document.getElementById('editor').textContent"),
+}

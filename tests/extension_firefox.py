@@ -19,9 +19,8 @@ import tempfile
 import threading
 from pathlib import Path
 
-import websockets
-
-from extension_common import Core, check, check_package, failures, leaving, make_site, serve
+from cdp import Socket
+from extension_common import EDITABLE_FIELDS, Core, check, check_package, failures, leaving, make_site, serve
 
 extension_dir, xpi, design_json, lanyue_js = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
@@ -33,42 +32,13 @@ command_key = {row['name']: row['commandKey'].lower() for row in design['control
 ESCAPE, CONTROL = '\ue00c', '\ue009'
 
 
-class Session:
+class Session(Socket):
     """A WebDriver BiDi session over its WebSocket."""
 
-    def __init__(self, url):
-        self.url = url
-        self.events = []
-
     async def __aenter__(self):
-        self.socket = await websockets.connect(self.url, max_size=None)
-        self.replies = {}
-        self.next_id = 0
-        self.reader = asyncio.create_task(self.read())
+        await super().__aenter__()
         await self.call('session.new', capabilities={})
         return self
-
-    async def __aexit__(self, *exception):
-        self.reader.cancel()
-        await self.socket.close()
-
-    async def read(self):
-        async for text in self.socket:
-            message = json.loads(text)
-            if 'id' in message:
-                self.replies.pop(message['id']).set_result(message)
-            else:
-                self.events.append(message)
-
-    async def call(self, method, **params):
-        self.next_id += 1
-        reply = asyncio.get_running_loop().create_future()
-        self.replies[self.next_id] = reply
-        await self.socket.send(json.dumps({'id': self.next_id, 'method': method, 'params': params}))
-        message = await asyncio.wait_for(reply, 60)
-        if message['type'] == 'error':
-            raise RuntimeError(f'{method}: {message["error"]}: {message["message"]}')
-        return message['result']
 
 
 class Page:
@@ -157,20 +127,7 @@ async def selections(page, base):
     check('a click elsewhere closes the panel', await page.settled(NO_PANEL, True))
 
     # A part of each kind of editable field, replaced, and the replacement undone.
-    select_in = {
-        'textarea': "const f = document.getElementById('area'); f.focus(); f.setSelectionRange(4, 15);"
-                    'return [f.value, f.value.slice(4, 15)];',
-        'text input': "const f = document.getElementById('line'); f.focus(); f.setSelectionRange(0, 9);"
-                      'return [f.value, f.value.slice(0, 9)];',
-        'contenteditable': "const f = document.getElementById('editor'); f.focus(); const r = document.createRange();"
-                           'r.setStart(f.firstChild, 6); r.setEnd(f.firstChild, 16);'
-                           'getSelection().removeAllRanges(); getSelection().addRange(r);'
-                           'return [f.textContent, r.toString()];',
-    }
-    read = {'textarea': "return document.getElementById('area').value",
-            'text input': "return document.getElementById('line').value",
-            'contenteditable': "return document.getElementById('editor').textContent"}
-    for kind, select in select_in.items():
+    for kind, (select, read) in EDITABLE_FIELDS.items():
         before, part = await page.evaluate(select)
         translation = translated('cmdTM', [part])[0]
         press('cmdTM')
@@ -178,10 +135,10 @@ async def selections(page, base):
         check(f'{kind}: the panel shows the translation', got == translation, got)
         await page.click_element("document.querySelector('lanyue-panel').shadowRoot.getElementById('replace')")
         after = before.replace(part, translation, 1)
-        got = await page.settled(read[kind], after)
+        got = await page.settled(read, after)
         check(f'{kind}: 替换 puts the translation in place of the selection', got == after, [got, after])
         await page.keys(CONTROL, 'z')
-        got = await page.settled(read[kind], before)
+        got = await page.settled(read, before)
         check(f'{kind}: the field\'s undo takes the replacement back', got == before, [got, before])
 
 
