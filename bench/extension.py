@@ -19,7 +19,7 @@ from pathlib import Path
 
 root = Path(__file__).resolve().parent.parent
 subprocess.run([root / 'dev', 'install-missing', 'cmake', 'ninja-build', 'emscripten', 'nodejs', 'python3', 'doctest-dev',
-                'webp', 'chromium', 'python3-websockets'], check=True)
+                'webp', 'chromium', 'python3-websockets', 'python3-dev'], check=True)
 if len(sys.argv) == 1:
     for step in (['cmake', '--preset', 'wasm'], ['cmake', '--build', '--preset', 'wasm']):
         subprocess.run(step, cwd=root, check=True, stdout=subprocess.DEVNULL)
