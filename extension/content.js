@@ -221,7 +221,7 @@ const lanyueInPage = (() => {
                 if (hasText.test(node.data))
                     nodes.push(node);
             } else if (node.nodeType === Node.ELEMENT_NODE && !isUntouched(node)) {
-                if (node.hasAttribute('title') || node.hasAttribute('alt') || node.hasAttribute('placeholder'))
+                if (attributes.some((name) => node.hasAttribute(name)))
                     owners.push(node);
                 if (node.firstChild) {
                     node = node.firstChild;
