@@ -13,8 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # libstdc++, libgcc and winpthread linked in, so that a program is one .exe
-# that needs no DLLs beside it, under wine as on Windows.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# that needs no DLLs beside it, under wine as on Windows. No link time in the
+# program's header, so that a build gives the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # wine-run keeps a Wine prefix of this build tree's own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)
