@@ -3,7 +3,8 @@
 #   - The debug package's md5sums name the files by CPack's staging paths:
 #     they are listed again, relative to the package's root.
 #   - The debug package has no documentation folder of its own: it links to
-#     the program's, whose package it depends on, as Debian's debug packages do.
+#     the program's, whose package it depends on, as Debian's debug packages
+#     do; and its files of debugging data are not programs (mode 644).
 #   - The programs keep the compiler's .comment section, which CPack's strip
 #     leaves and Debian's removes.
 # dpkg-deb packs in name order, owned by root, with no file newer than
@@ -18,6 +19,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     if(package MATCHES "\\.ddeb$")
         file(MAKE_DIRECTORY ${root}/usr/share/doc)
         file(CREATE_LINK ${CPACK_PACKAGE_NAME} ${root}/usr/share/doc/${CPACK_PACKAGE_NAME}-dbgsym SYMBOLIC)
+        file(GLOB_RECURSE debug_files ${root}/usr/lib/debug/*.debug)
+        file(CHMOD ${debug_files} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     else()
         file(GLOB programs ${root}/usr/bin/*)
         foreach(program IN LISTS programs)
