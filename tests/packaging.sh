@@ -15,8 +15,9 @@ root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 for file in usr/bin/lanyue usr/bin/lanyue-translate usr/share/applications/$id.desktop \
             usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg \
-            usr/share/doc/lanyue/copyright usr/share/man/man1/lanyue-translate.1.gz \
-            usr/share/man/zh_CN/man1/lanyue-translate.1.gz; do
+            usr/share/doc/lanyue/copyright usr/share/doc/lanyue/changelog.gz \
+            usr/share/man/man1/lanyue-translate.1.gz usr/share/man/zh_CN/man1/lanyue-translate.1.gz \
+            usr/share/man/man1/lanyue.1.gz usr/share/man/zh_CN/man1/lanyue.1.gz; do
     check "installed: /$file" yes "$([[ -s "$root/$file" ]] && echo yes)"
 done
 for size in 16 32 48 128 256; do
@@ -41,15 +42,20 @@ for name in "${input_methods[@]}"; do
         "$(file -b "$root/usr/share/m17n/icons/zh-$name.png" | cut -d, -f1-2)"
 done
 
-# Both manuals read as man shows them, without a complaint from groff.
-for page in man1 zh_CN/man1; do
-    shown=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/$page/lanyue-translate.1.gz" 2>&1)
-    check "manual $page: names the program and both directions, no warning" "yes" \
-        "$(grep -q '^ *lanyue-translate' <<<"$shown" && grep -q '魔族语' <<<"$shown" \
-            && ! grep -qi 'warning' <<<"$shown" && echo yes)"
+# Every manual reads as man shows it, without a complaint from groff.
+for program in lanyue lanyue-translate; do
+    for page in man1 zh_CN/man1; do
+        shown=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/$page/$program.1.gz" 2>&1)
+        check "manual $page/$program: names the program and both directions, no warning" "yes" \
+            "$(grep -qE "^ *$program +- " <<<"$shown" && grep -q '魔族语' <<<"$shown" \
+                && ! grep -qi 'warning' <<<"$shown" && echo yes)"
+    done
+    check "the Chinese manual of $program is in Chinese" yes \
+        "$(zcat "$root/usr/share/man/zh_CN/man1/$program.1.gz" | grep -q '^\.SH 参见' && echo yes)"
 done
-check "the Chinese manual is in Chinese" yes \
-    "$(zcat "$root/usr/share/man/zh_CN/man1/lanyue-translate.1.gz" | grep -q '^\.SH 退出状态' && echo yes)"
+# The changelog, in Debian's format, of this version.
+check "the changelog's first line names this version" "lanyue (1.0.0.0) unstable; urgency=medium" \
+    "$(zcat "$root/usr/share/doc/lanyue/changelog.gz" | head -1)"
 check "copyright file in the machine-readable format" yes \
     "$(head -1 "$root/usr/share/doc/lanyue/copyright" | grep -q 'copyright-format/1.0' && echo yes)"
 
@@ -73,8 +79,9 @@ for file in ./usr/bin/lanyue ./usr/bin/lanyue-translate ./usr/share/applications
             ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/16x16/apps/$id.png; do
     check "the package holds $file" yes "$(grep -qx -- "$file" <<<"$contents" && echo yes)"
 done
-for file in ./usr/share/doc/lanyue/copyright ./usr/share/man/man1/lanyue-translate.1.gz \
-            ./usr/share/man/zh_CN/man1/lanyue-translate.1.gz; do
+for file in ./usr/share/doc/lanyue/copyright ./usr/share/doc/lanyue/changelog.gz \
+            ./usr/share/man/man1/lanyue-translate.1.gz ./usr/share/man/zh_CN/man1/lanyue-translate.1.gz \
+            ./usr/share/man/man1/lanyue.1.gz ./usr/share/man/zh_CN/man1/lanyue.1.gz; do
     check "the package holds $file" yes "$(grep -qx -- "$file" <<<"$contents" && echo yes)"
 done
 for name in "${input_methods[@]}"; do
