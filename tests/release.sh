@@ -43,7 +43,7 @@ check "both releases are the same, byte for byte" "" "$differing"
 while read -r file; do
     [[ -n "$file" && -f "$second/$file" ]] || continue
     echo "---- diffoscope $file"
-    diffoscope --no-progress --text - --max-report-size 200000 "$first/$file" "$second/$file" | head -200
+    diffoscope --no-progress --text - "$first/$file" "$second/$file" | head -200
 done <<<"$differing"
 
 # lintian, as Debian's archive runs it, on both packages: no E: and no W:.
