@@ -5,8 +5,8 @@
 
 Both engines read Manifest V3; they differ in how the background runs
 (Chromium: a service worker; Firefox: background scripts, after the design
-they read) and in Firefox's own settings: the add-on's id and its statement
-that it collects no data.
+they read) and in Firefox's own settings: the add-on's id, its statement that
+it collects no data, and the versions that read that statement.
 """
 import json
 import sys
@@ -47,7 +47,9 @@ elif engine == "firefox":
             "id": "lanyue@liaochuan.cn",
             "strict_min_version": "140.0",
             "data_collection_permissions": {"required": ["none"]},
-        }
+        },
+        # Firefox for Android reads data_collection_permissions from 142 on.
+        "gecko_android": {"strict_min_version": "142.0"},
     }
 else:
     sys.exit(f"{engine}: the engines are chromium and firefox")
