@@ -50,6 +50,7 @@ design.json holds every fact of the window's design once:
   for the user to copy by hand; shareFailed, where the share sheet fails
   (not where the user cancels it); outputChanged, what a screen reader
   announces after a translation.
+- pageDescription is the page's description, which search engines show.
 - The browser extension's own texts: extensionDescription (its description
   in the browser), commandDescription (a keyboard command's, {caption} the
   button's caption), wholePageCaption (a popup button that translates the
