@@ -15,7 +15,7 @@ design_json, engine, name, version, output = sys.argv[1:]
 with open(design_json, encoding="utf-8") as source:
     design = json.load(source)
 translating = [row for row in design["controls"] if row.get("action") == "translate"]
-icons = {size: f"icon-{size}.png" for size in ["32", "48", "128"]}
+icons = {size: f"icon-{size}.png" for size in ["16", "32", "48", "128"]}
 
 manifest = {
     "manifest_version": 3,
