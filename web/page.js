@@ -23,10 +23,12 @@ if (location.protocol === 'http:' || location.protocol === 'https:') {
     manifest.rel = 'manifest';
     manifest.href = 'manifest.webmanifest';
     document.head.append(manifest);
+    // Once the page has loaded: the worker's install downloads every file
+    // again, which would otherwise compete with the page's first load.
     if ('serviceWorker' in navigator)
-        navigator.serviceWorker.register('service-worker.js').catch((error) => {
+        addEventListener('load', () => navigator.serviceWorker.register('service-worker.js').catch((error) => {
             console.warn('no service worker, so no use offline:', error);
-        });
+        }));
 }
 
 if (typeof createLanyue === 'function' && typeof design === 'object')
