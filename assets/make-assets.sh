@@ -73,6 +73,10 @@ mkdir -p icons
 for size in 32 48 128 256; do
     draw_icon "$size" "icons/$size.png"
 done
+# The browser extension's store icon: 96 pixels of art inside 16 pixels of
+# transparent padding on each side, as the Chromium browsers' store asks. Its
+# 16-pixel icon is the window's own (icon.png).
+convert -size 128x128 xc:none -draw "$(icon_drawing 128 14.5)" -strip icons/extension-128.png
 {
     echo '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">'
     echo "  <circle cx=\"32\" cy=\"32\" r=\"29\" fill=\"#f5a623\" stroke=\"#c46a00\" stroke-width=\"3\"/>"

@@ -5,8 +5,8 @@
 
 Both engines read Manifest V3; they differ in how the background runs
 (Chromium: a service worker; Firefox: background scripts, after the design
-they read) and in Firefox's own settings: the add-on's id and its statement
-that it collects no data.
+they read) and in Firefox's own settings: the add-on's id, its statement that
+it collects no data, and the versions that read that statement.
 """
 import json
 import sys
@@ -15,7 +15,7 @@ design_json, engine, name, version, output = sys.argv[1:]
 with open(design_json, encoding="utf-8") as source:
     design = json.load(source)
 translating = [row for row in design["controls"] if row.get("action") == "translate"]
-icons = {size: f"icon-{size}.png" for size in ["32", "48", "128"]}
+icons = {size: f"icon-{size}.png" for size in ["16", "32", "48", "128"]}
 
 manifest = {
     "manifest_version": 3,
@@ -47,7 +47,9 @@ elif engine == "firefox":
             "id": "lanyue@liaochuan.cn",
             "strict_min_version": "140.0",
             "data_collection_permissions": {"required": ["none"]},
-        }
+        },
+        # Firefox for Android reads data_collection_permissions from 142 on.
+        "gecko_android": {"strict_min_version": "142.0"},
     }
 else:
     sys.exit(f"{engine}: the engines are chromium and firefox")

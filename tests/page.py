@@ -66,6 +66,10 @@ def as_in_a_text_box(text):
     return text.replace('\r\n', '\n').replace('\r', '\n')
 
 
+# The core: lanyue.wasm, compiled as it downloads; from disk, where the
+# browser fetches no file, the same bytes in a script.
+core_file, other_core_file = ('lanyue.wasm', 'lanyue.wasm.js') if origin_kind == 'http' else ('lanyue.wasm.js', 'lanyue.wasm')
+
 cases = json.loads(Path(cases_json).read_text(encoding='utf-8'))
 failures = []
 
@@ -203,6 +207,8 @@ def heard_as(driver, name):
 
 def checks_at_start(driver, base):
     check('title', driver.title == design_text('title'), driver.title)
+    described = driver.execute_script("return document.querySelector('meta[name=description]')?.content")
+    check('the description search engines show', described == design_text('pageDescription'), described)
     for row in controls:
         if row['kind'] == 'TextBox':
             wanted = design['startupText'] if row['name'] == design['startupBox'] else ''
@@ -771,9 +777,13 @@ def checks_failed_loads(driver, base):
     for name, blocked, before_load, shown, says in [
             ('without WebAssembly', [], 'delete globalThis.WebAssembly', 'message', 'WebAssembly'),
             # As under a security policy that forbids compiling it.
-            ('WebAssembly refused', [], "WebAssembly.instantiate = () => Promise.reject(new WebAssembly.CompileError('refused'))",
+            ('WebAssembly refused', [],
+             "for (const name of ['compile', 'compileStreaming', 'instantiate', 'instantiateStreaming'])"
+             "    WebAssembly[name] = () => Promise.reject(new WebAssembly.CompileError('refused'));",
              'message', 'WebAssembly'),
             ('lanyue.js blocked', ['*/lanyue.js'], '', 'message', 'lanyue.js'),
+            # The core itself: from disk, the script that carries it.
+            (f'{core_file} blocked', [f'*/{core_file}'], '', 'message', core_file),
             # As in a browser too old for the script.
             ('page.js blocked', ['*/page.js'], '', 'loading', '浏览器')]:
         driver.execute_cdp_cmd('Network.setBlockedURLs', {'urls': blocked})
@@ -816,11 +826,29 @@ def checks_own_files_only(driver, base):
         event = json.loads(entry['message'])['message']
         if event['method'] == 'Network.requestWillBeSent':
             urls.add(event['params']['request']['url'])
-    # The script carries the core as a data: URL, which goes nowhere.
-    strangers = [url for url in urls if not url.startswith((base, 'data:'))]
+    strangers = [url for url in urls if not url.startswith(base)]
     check('no request outside its own files', not strangers, [url[:100] for url in strangers])
-    check('the page, its script and its picture were loaded',
-          {base + name for name in ['index.html', 'lanyue.js', 'design.js', 'page.js', 'background.webp']} <= urls, sorted(urls))
+    check('the page, its scripts, its core and its picture were loaded',
+          {base + name for name in ['index.html', 'lanyue.js', core_file, 'design.js', 'page.js', 'background.webp']} <= urls,
+          sorted(urls))
+    # The core's script for a page from disk is not downloaded over http.
+    check('no other form of the core loaded', base + other_core_file not in urls, sorted(urls))
+
+
+def checks_core_streamed(driver, base):
+    """Over http the core is compiled as it downloads, not after."""
+    script = driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': """
+        for (const name of ['compile', 'compileStreaming', 'instantiate', 'instantiateStreaming']) {
+            const original = WebAssembly[name];
+            WebAssembly[name] = function (...args) {
+                (globalThis.compiledBy ??= []).push(name);
+                return original.apply(this, args);
+            };
+        }"""})
+    load(driver, base + 'index.html')
+    compiled_by = driver.execute_script('return globalThis.compiledBy')
+    check('the core compiled as it downloads', compiled_by == ['compileStreaming', 'instantiate'], compiled_by)
+    driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', script)
 
 
 server = None
@@ -844,6 +872,7 @@ try:
         checks_installable(driver, base)
     checks_own_files_only(driver, base)
     if origin_kind == 'http':
+        checks_core_streamed(driver, base)
         checks_offline_and_rebuild(driver)
     checks_failed_loads(driver, base)
 finally:

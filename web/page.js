@@ -10,7 +10,7 @@ const message = document.getElementById('message');
 
 // What the user reads when the page cannot translate. The page's own text
 // covers the rest: a browser that runs no script, or none of this one.
-const noCore = '本页的脚本 lanyue.js 或 design.js 没有载入，本页无法翻译。请检查网络后刷新本页；'
+const noCore = (files) => `本页的文件 ${files} 没有载入，本页无法翻译。请检查网络后刷新本页；`
     + '如果浏览器或它的插件拦截了脚本，请允许本页的脚本。';
 const noWebAssembly = '浏览器不让本页运行 WebAssembly，本页无法翻译。'
     + '请在浏览器的设置中为本页打开 WebAssembly（例如 iPhone 的锁定模式会关闭它），或换用其他浏览器。';
@@ -23,22 +23,77 @@ if (location.protocol === 'http:' || location.protocol === 'https:') {
     manifest.rel = 'manifest';
     manifest.href = 'manifest.webmanifest';
     document.head.append(manifest);
+    // Once the page has loaded: the worker's install downloads every file
+    // again, which would otherwise compete with the page's first load.
     if ('serviceWorker' in navigator)
-        navigator.serviceWorker.register('service-worker.js').catch((error) => {
+        addEventListener('load', () => navigator.serviceWorker.register('service-worker.js').catch((error) => {
             console.warn('no service worker, so no use offline:', error);
-        });
+        }));
 }
 
-// The core throws at once where WebAssembly is missing, and fails later
-// where the browser refuses to compile it.
 if (typeof createLanyue === 'function' && typeof design === 'object')
-    Promise.resolve().then(createLanyue).then(buildWindow, () => failed(noWebAssembly));
+    startCore().then(buildWindow, failed);
 else
-    failed(noCore);
+    failed(noCore('lanyue.js 或 design.js'));
 
 function failed(text) {
     document.getElementById('loading').remove();
     message.textContent = text;
+}
+
+// The core, compiled while lanyue.wasm downloads, off the page's main thread
+// (the service worker keeps the file with the others); from disk, where
+// browsers fetch no file, from the same bytes in the script lanyue.wasm.js.
+// Fails with what the user reads: the file did not come, or the browser
+// refused to compile it.
+async function startCore() {
+    const fromDisk = location.protocol === 'file:';
+    let source;
+    try {
+        source = fromDisk ? await readFromDisk() : await fetchCore();
+    } catch (error) {
+        console.warn('no core:', error);
+        throw noCore(fromDisk ? 'lanyue.wasm.js' : 'lanyue.wasm');
+    }
+    try {
+        const module = await (fromDisk ? WebAssembly.compile(source) : compileStreaming(source));
+        return await new Promise((resolve, reject) => {
+            const instantiateWasm = (imports, receive) => {
+                WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), reject);
+                return {};
+            };
+            createLanyue({ instantiateWasm }).then(resolve, reject);
+        });
+    } catch (error) {
+        console.warn('no WebAssembly:', error);
+        throw noWebAssembly;
+    }
+}
+
+async function fetchCore() {
+    const response = await fetch('lanyue.wasm');
+    if (!response.ok)
+        throw new Error(`lanyue.wasm: ${response.status}`);
+    return response;
+}
+
+// A server that gives the file another type than application/wasm gets no
+// streaming: the file is compiled once it is whole.
+async function compileStreaming(response) {
+    if (response.headers.get('Content-Type') === 'application/wasm')
+        return WebAssembly.compileStreaming(response);
+    return WebAssembly.compile(await response.arrayBuffer());
+}
+
+// The bytes of lanyue.wasm, from the script that carries them.
+function readFromDisk() {
+    return new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'lanyue.wasm.js';
+        script.onload = () => resolve(Uint8Array.from(atob(lanyueWasm), (c) => c.charCodeAt(0)));
+        script.onerror = () => reject(new Error('lanyue.wasm.js did not load'));
+        document.head.append(script);
+    });
 }
 
 function buildWindow(core) {

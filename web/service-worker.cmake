@@ -1,9 +1,10 @@
 # Writes the page's service worker into the folder `site`: every other file
 # of the folder to keep, and a version made from their contents, so that a
-# build that changes any of them gives the worker a new store.
+# build that changes any of them gives the worker a new store. Not the core's
+# script for a page opened from disk (lanyue.wasm.js), which has no worker.
 #   cmake -Dsite=FOLDER -P service-worker.cmake
 file(GLOB files RELATIVE ${site} ${site}/*)
-list(REMOVE_ITEM files service-worker.js)
+list(REMOVE_ITEM files service-worker.js lanyue.wasm.js)
 list(SORT files)
 set(contents "")
 foreach(file IN LISTS files)
