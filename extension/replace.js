@@ -1,0 +1,173 @@
+'use strict';
+// The ways of putting a selection's translation in its place, for the
+// selection panel's 替换: one small function for each way an editor takes
+// input, tried in order (replaceSelection at the end). A way either leaves
+// the field as it was or edits it. After each, the field is read back: the
+// edit counts only when the field holds the text before the selection, the
+// translation, and the text after it. A way that left anything else ends the
+// chain, so that the page never shows two copies or a text the editor does
+// not hold.
+//
+// A selection that can be replaced, as panel.js's selected() finds it:
+//   { text, field, start, end }: in a text field, by its offsets;
+//   { text, host, range }: in an editing host (contenteditable);
+//   { text, element, editContext, start, end }: in an element that takes its
+//     input through an EditContext, by the context's offsets.
+
+// Characters that editors put in their markup where the caret may stop,
+// which are not the user's text.
+const caretFillers = /[\u200b\u2060\ufeff]/g;
+
+// The whole text of the field of where, as it is now.
+function fieldText(where) {
+    if (where.field)
+        return where.field.value;
+    if (where.host) {
+        const all = document.createRange();
+        all.selectNodeContents(where.host);
+        return all.toString().replace(caretFillers, '');
+    }
+    return where.editContext.text;
+}
+
+// The text of the field before and after the selection.
+function around(where) {
+    if (where.host) {
+        const before = document.createRange(), after = document.createRange();
+        before.selectNodeContents(where.host);
+        after.selectNodeContents(where.host);
+        before.setEnd(where.range.startContainer, where.range.startOffset);
+        after.setStart(where.range.endContainer, where.range.endOffset);
+        return [before.toString(), after.toString()].map((text) => text.replace(caretFillers, ''));
+    }
+    const text = fieldText(where);
+    return [text.slice(0, where.start), text.slice(where.end)];
+}
+
+// The next frame, then a task: time for an editor to apply an edit to its
+// model and draw it again (a framework draws in a task of its own).
+const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
+// What a way left: 'replaced', 'unchanged', or 'other' (something else,
+// which ends the chain). An editor may take a few frames to draw its edit,
+// and one may first show the browser's edit and then put its own text back:
+// so the field is read until it changes, and again a frame later.
+async function outcome(where, original, wanted) {
+    let text = fieldText(where);
+    for (let frames = 0; text === original && frames < 10; ++frames) {
+        await nextFrame();
+        text = fieldText(where);
+    }
+    await nextFrame();
+    text = fieldText(where);
+    return text === wanted ? 'replaced' : text === original ? 'unchanged' : 'other';
+}
+
+// The selection made again, in the field and in the document, with the
+// focus there, as the editor's own input finds it.
+function reselect(where) {
+    if (where.field) {
+        where.field.focus();
+        where.field.setSelectionRange(where.start, where.end);
+    } else if (where.host) {
+        where.host.focus({ preventScroll: true });
+        const selection = getSelection();
+        selection.removeAllRanges();
+        selection.addRange(where.range);
+    }
+}
+
+// The editor's own input path: the event the browser sends before it inserts
+// a replacement (as a spelling correction does), which editors that keep a
+// model of their own take, preventing the browser's edit. The browser makes
+// no edit for an event a script sends, so an editor that leaves it leaves
+// the field unchanged.
+function byInputEvent(where, translation) {
+    reselect(where);
+    const dataTransfer = new DataTransfer();
+    dataTransfer.setData('text/plain', translation);
+    const range = where.range ?? null;
+    (where.host ?? where.field).dispatchEvent(new InputEvent('beforeinput', {
+        inputType: 'insertReplacementText', data: translation, dataTransfer, bubbles: true, cancelable: true,
+        composed: true, targetRanges: range ? [new StaticRange(range)] : [],
+    }));
+}
+
+// The browser's editing command, which the field's undo takes back and which
+// editors that watch the page's changes take.
+function byEditingCommand(where, translation) {
+    reselect(where);
+    document.execCommand('insertText', false, translation);
+}
+
+// A text field's own value setter, where the browser's command did nothing,
+// with the input event that frameworks listen for.
+function byValueSetter(where, translation) {
+    const { field, start, end } = where;
+    const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set;
+    setter.call(field, field.value.slice(0, start) + translation + field.value.slice(end));
+    field.setSelectionRange(start + translation.length, start + translation.length);
+    field.dispatchEvent(new InputEvent('input', {
+        bubbles: true, inputType: 'insertReplacementText', data: translation,
+    }));
+}
+
+// An EditContext's editor, told as an input method tells it: the context's
+// text changed, then the event the editor applies to its model.
+function byTextUpdate(where, translation) {
+    const { element, editContext, start, end } = where;
+    element.focus({ preventScroll: true });
+    const caret = start + translation.length;
+    editContext.updateText(start, end, translation);
+    editContext.updateSelection(caret, caret);
+    editContext.dispatchEvent(new TextUpdateEvent('textupdate', {
+        updateRangeStart: start, updateRangeEnd: end, text: translation, selectionStart: caret, selectionEnd: caret,
+    }));
+}
+
+// The ways for each kind of selection, in the order they are tried.
+const replacingWays = {
+    field: [byInputEvent, byEditingCommand, byValueSetter],
+    host: [byInputEvent, byEditingCommand],
+};
+
+// Where's selection replaced by translation: 'replaced'; 'changed' where the
+// field no longer holds the selection as it was; 'refused' where no way
+// took it, the field as it was or, where a way left something else, as that
+// way left it.
+async function replaceSelection(where, translation) {
+    const [before, after] = around(where);
+    const original = before + where.text + after;
+    if (fieldText(where) !== original || (where.range && where.range.toString() !== where.text))
+        return 'changed';
+    const wanted = before + translation + after;
+    if (where.editContext)
+        return replaceInEditContext(where, translation, wanted);
+    for (const way of replacingWays[where.field ? 'field' : 'host']) {
+        way(where, translation);
+        const result = await outcome(where, original, wanted);
+        if (result !== 'unchanged')
+            return result === 'replaced' ? 'replaced' : 'refused';
+    }
+    return 'refused';
+}
+
+// An EditContext holds what the editor was told, not what it did: the
+// editor took the edit where what it shows of the text changed as the
+// context's did; where not, the context is told its text again.
+async function replaceInEditContext(where, translation, wanted) {
+    const shown = () => where.element.textContent.replace(caretFillers, '');
+    const shownBefore = shown();
+    byTextUpdate(where, translation);
+    for (let frames = 0; shown() === shownBefore && frames < 10; ++frames)
+        await nextFrame();
+    await nextFrame();
+    if (shown() === shownBefore.replace(where.text, translation) && fieldText(where) === wanted)
+        return 'replaced';
+    if (shown() === shownBefore) {
+        const { editContext, start, end } = where;
+        editContext.updateText(start, start + translation.length, where.text);
+        editContext.updateSelection(start, end);
+    }
+    return 'refused';
+}
