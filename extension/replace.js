@@ -77,6 +77,12 @@ function reselect(where) {
     }
 }
 
+function textTransfer(text) {
+    const transfer = new DataTransfer();
+    transfer.setData('text/plain', text);
+    return transfer;
+}
+
 // The editor's own input path: the event the browser sends before it inserts
 // a replacement (as a spelling correction does), which editors that keep a
 // model of their own take, preventing the browser's edit. The browser makes
@@ -84,8 +90,7 @@ function reselect(where) {
 // the field unchanged.
 function byInputEvent(where, translation) {
     reselect(where);
-    const dataTransfer = new DataTransfer();
-    dataTransfer.setData('text/plain', translation);
+    const dataTransfer = textTransfer(translation);
     const range = where.range ?? null;
     (where.host ?? where.field).dispatchEvent(new InputEvent('beforeinput', {
         inputType: 'insertReplacementText', data: translation, dataTransfer, bubbles: true, cancelable: true,
@@ -94,10 +99,19 @@ function byInputEvent(where, translation) {
 }
 
 // The browser's editing command, which the field's undo takes back and which
-// editors that watch the page's changes take.
+// editors that watch the page's changes take. Its input event says text was
+// typed, which editors that keep a history of their own (TinyMCE) do not
+// record as a step of it; so in an editing host it is followed by the input
+// event of a replacement, as the browser's own spelling correction sends it
+// there (the text in its dataTransfer, none in data).
 function byEditingCommand(where, translation) {
     reselect(where);
-    document.execCommand('insertText', false, translation);
+    if (!document.execCommand('insertText', false, translation) || !where.host)
+        return;
+    where.host.dispatchEvent(new InputEvent('input', {
+        inputType: 'insertReplacementText', data: null, dataTransfer: textTransfer(translation), bubbles: true,
+        composed: true,
+    }));
 }
 
 // A text field's own value setter, where the browser's command did nothing,
