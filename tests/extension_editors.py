@@ -85,9 +85,22 @@ EDITORS = {
                 "return editor.getContent({ format: 'text' })", ['.tox-edit-area iframe', 'body']),
 }
 
+# An editor that takes no replacement: its model ignores beforeinput and
+# puts its own text back after any other edit, as CKEditor 5 did before
+# 替换 sent beforeinput. The panel must say so and keep the translation.
+REFUSING = 'an editor that takes no replacement'
+EDITORS[REFUSING] = (
+    '<div id="field" contenteditable="true"></div>'
+    "<script>const field = document.getElementById('field'); let model = '';"
+    "field.addEventListener('beforeinput', (event) => event.preventDefault());"
+    "field.addEventListener('input', () => { field.textContent = model; });"
+    "window.editor = { put(text) { model = field.textContent = text; }, get model() { return model; } };</script>",
+    'editor.put(args[0])', 'return editor.model', [None, '#field'])
+
 # The rows Firefox runs: the plain fields, an editor that acts only on
 # beforeinput, and an editor in a frame.
-FIREFOX_ROWS = ['textarea', 'text input', 'contenteditable', 'contenteditable in a srcdoc frame', 'Slate', 'TinyMCE']
+FIREFOX_ROWS = ['textarea', 'text input', 'contenteditable', 'contenteditable in a srcdoc frame', 'Slate', 'TinyMCE',
+                REFUSING]
 
 CARET_FILLERS = r'/[\u200b\u2060\ufeff]/g'
 
@@ -158,10 +171,25 @@ async def replace_in(page, name, command):
         return
     await page.screenshot(screenshot_dir / f'editor-{name.replace(" ", "-")}-panel.png')
     button = "doc.querySelector('lanyue-panel').shadowRoot.getElementById('replace')"
+    # Whether the editor took the replacement's beforeinput, for the report.
+    await page.evaluate(in_document(frame, "doc.defaultView.addEventListener('beforeinput', (event) =>"
+                                    " setTimeout(() => { doc.tookBeforeInput = event.defaultPrevented; }), true)"))
     xdotool('mousemove', *map(str, await page.evaluate(screen_point(frame, button))), 'click', '1')
+    if name == REFUSING:
+        message = in_document(frame, "return doc.querySelector('lanyue-panel').shadowRoot.getElementById('message')"
+                              '.textContent')
+        got = await page.settled(message, design['replaceRefused'])
+        check(f'{name}: the panel says the editor did not take it', got == design['replaceRefused'], got)
+        await page.screenshot(screenshot_dir / 'editor-refused.png')
+        check(f'{name}: and keeps the translation to copy', await page.evaluate(panel) == translation)
+        got = await page.evaluate(read)
+        shown = await page.evaluate(shown_text(frame, click))
+        check(f'{name}: the model and the page hold the original', got == shown == TEXT, [got, shown])
+        return
     wanted = TEXT[:SKIP] + translation + TEXT[SKIP + LENGTH:]
     got = await page.settled(read, wanted)
-    check(f'{name}: 替换 puts the translation in the model', got == wanted, [got, wanted])
+    way = 'beforeinput' if await page.evaluate(in_document(frame, 'return doc.tookBeforeInput')) else 'insertText'
+    check(f'{name}: 替换 puts the translation in the model (by {way})', got == wanted, [got, wanted])
     shown = await page.evaluate(shown_text(frame, click))
     check(f'{name}: the page shows what the model holds', shown == got, [shown, got])
     check(f'{name}: the panel closes', await page.settled(in_document(frame, "return !doc.querySelector('lanyue-panel')"),
