@@ -126,14 +126,12 @@ function byValueSetter(where, translation) {
     }));
 }
 
-// An EditContext's editor, told as an input method tells it: the context's
-// text changed, then the event the editor applies to its model.
+// An EditContext's editor, told as an input method tells it: the text
+// update that it applies to its model.
 function byTextUpdate(where, translation) {
     const { element, editContext, start, end } = where;
     element.focus({ preventScroll: true });
     const caret = start + translation.length;
-    editContext.updateText(start, end, translation);
-    editContext.updateSelection(caret, caret);
     editContext.dispatchEvent(new TextUpdateEvent('textupdate', {
         updateRangeStart: start, updateRangeEnd: end, text: translation, selectionStart: caret, selectionEnd: caret,
     }));
@@ -166,22 +164,26 @@ async function replaceSelection(where, translation) {
     return 'refused';
 }
 
-// An EditContext holds what the editor was told, not what it did: the
-// editor took the edit where what it shows of the text changed as the
-// context's did; where not, the context is told its text again.
+// An editor that took the edit shows it, or tells its context the text it
+// now holds (the context holds what the editor tells it, and the element
+// may be one that shows nothing, the editor's view drawn beside it); where
+// it shows it without telling the context, the context is told here, as
+// an input method would have told it. Where neither happened the editor did
+// not take it, and the context is as it was.
 async function replaceInEditContext(where, translation, wanted) {
-    const shown = () => where.element.textContent.replace(caretFillers, '');
+    const { element, editContext, start, end, text } = where;
+    const shown = () => element.textContent.replace(caretFillers, '').replace(/\u00a0/g, ' ');
     const shownBefore = shown();
+    const shownWanted = shownBefore.replace(text, translation);
+    const took = () => editContext.text === wanted || (shownWanted !== shownBefore && shown() === shownWanted);
     byTextUpdate(where, translation);
-    for (let frames = 0; shown() === shownBefore && frames < 10; ++frames)
+    for (let frames = 0; !took() && frames < 10; ++frames)
         await nextFrame();
-    await nextFrame();
-    if (shown() === shownBefore.replace(where.text, translation) && fieldText(where) === wanted)
-        return 'replaced';
-    if (shown() === shownBefore) {
-        const { editContext, start, end } = where;
-        editContext.updateText(start, start + translation.length, where.text);
-        editContext.updateSelection(start, end);
+    if (!took())
+        return 'refused';
+    if (editContext.text !== wanted) {
+        editContext.updateText(start, end, translation);
+        editContext.updateSelection(start + translation.length, start + translation.length);
     }
-    return 'refused';
+    return 'replaced';
 }

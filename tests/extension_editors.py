@@ -35,7 +35,7 @@ SKIP, LENGTH = 6, 13
 FIELD_SCRIPT = "<script>window.editor = document.getElementById('field');</script>"
 BUNDLE = '<link rel="stylesheet" href="bundle/editors.css"><script type="module" src="bundle/editors.js"></script>'
 TINYMCE = '<script src="tinymce/tinymce.min.js"></script>'
-CONTENT = "return document.getElementById('field')"
+MONACO = '<link rel="stylesheet" href="bundle/monaco.css"><script type="module" src="bundle/monaco.js"></script>'
 
 # The editors: name → (the page's body and what it loads; how the text is put
 # in, with window.editor as `editor` and args[0] the text; how the model is
@@ -83,7 +83,15 @@ EDITORS = {
     'TinyMCE': ('<textarea id="field" data-editor="tinymce"></textarea>' + TINYMCE + BUNDLE,
                 "editor.resetContent('<p>' + args[0] + '</p>')",
                 "return editor.getContent({ format: 'text' })", ['.tox-edit-area iframe', 'body']),
+    # In Chromium Monaco takes its input through an EditContext, which holds
+    # the selection where the page has none (Firefox has no EditContext).
+    'Monaco (EditContext)': ('<div id="field" style="width: 800px; height: 200px"></div>' + MONACO,
+                             'editor.setValue(args[0])', 'return editor.getValue()', [None, '.view-lines']),
 }
+
+# Monaco takes the text update of an EditContext as typed text, one step of
+# its history for each word, as it takes a phrase an input method commits.
+UNDONE_BY_WORDS = {'Monaco (EditContext)'}
 
 # An editor that takes no replacement: its model ignores beforeinput and
 # puts its own text back after any other edit, as CKEditor 5 did before
@@ -135,7 +143,7 @@ def xdotool(*args):
 
 def shown_text(frame, selector):
     return in_document(frame, f'const e = doc.querySelector({json.dumps(selector)});'
-                       f"return (e.value ?? e.textContent).replace({CARET_FILLERS}, '')")
+                       f"return (e.value ?? e.textContent).replace({CARET_FILLERS}, '').replace(/\\u00a0/g, ' ')")
 
 
 async def replace_in(page, name, command):
@@ -188,7 +196,8 @@ async def replace_in(page, name, command):
         return
     wanted = TEXT[:SKIP] + translation + TEXT[SKIP + LENGTH:]
     got = await page.settled(read, wanted)
-    way = 'beforeinput' if await page.evaluate(in_document(frame, 'return doc.tookBeforeInput')) else 'insertText'
+    way = ('textupdate' if name.endswith('(EditContext)') else
+           'beforeinput' if await page.evaluate(in_document(frame, 'return doc.tookBeforeInput')) else 'insertText')
     check(f'{name}: 替换 puts the translation in the model (by {way})', got == wanted, [got, wanted])
     shown = await page.evaluate(shown_text(frame, click))
     check(f'{name}: the page shows what the model holds', shown == got, [shown, got])
@@ -196,7 +205,17 @@ async def replace_in(page, name, command):
                                                           True))
     xdotool('key', '--clearmodifiers', 'ctrl+z')
     got = await page.settled(read, TEXT)
-    check(f'{name}: one Ctrl+Z brings the original back', got == TEXT, [got, TEXT])
+    if name in UNDONE_BY_WORDS:
+        # Ctrl+Z once for each word the editor made a step of, and no more.
+        presses = 1
+        while got != TEXT and presses < len(translation.split()):
+            xdotool('key', '--clearmodifiers', 'ctrl+z')
+            presses += 1
+            got = await page.settled(read, TEXT, tries=20)
+        check(f'{name}: Ctrl+Z, once for each word typed, brings the original back ({presses} presses)',
+              got == TEXT, [got, TEXT])
+    else:
+        check(f'{name}: one Ctrl+Z brings the original back', got == TEXT, [got, TEXT])
     shown = await page.evaluate(shown_text(frame, click))
     check(f'{name}: and the page shows it', shown == TEXT, [shown, TEXT])
 
