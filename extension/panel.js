@@ -43,7 +43,7 @@ function selected() {
     const container = range.commonAncestorContainer;
     const element = container.nodeType === Node.ELEMENT_NODE ? container : container.parentElement;
     return {
-        text: range.toString(), range, host: element?.isContentEditable ? editingHost(element) : null,
+        text: selection.toString(), range, host: element?.isContentEditable ? editingHost(element) : null,
         rect: range.getBoundingClientRect(),
     };
 }

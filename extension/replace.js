@@ -1,12 +1,14 @@
 'use strict';
 // The ways of putting a selection's translation in its place, for the
 // selection panel's 替换: one small function for each way an editor takes
-// input, tried in order (replaceSelection at the end). A way either leaves
-// the field as it was or edits it. After each, the field is read back: the
-// edit counts only when the field holds the text before the selection, the
-// translation, and the text after it. A way that left anything else ends the
-// chain, so that the page never shows two copies or a text the editor does
-// not hold.
+// input, tried in order (replaceSelection at the end). Each says whether the
+// field took it; where one was taken the field is read back: the edit counts
+// only when the field holds the text before the selection, the translation,
+// and the text after it. A way taken that changed the field otherwise ends
+// the chain, so that the page never shows two copies or a text the editor
+// does not hold; one taken that left it unchanged (Slate in Firefox prevents
+// the default of the beforeinput a script sends, and leaves the field as it
+// was) passes to the next.
 //
 // A selection that can be replaced, as panel.js's selected() finds it:
 //   { text, field, start, end }: in a text field, by its offsets;
@@ -18,6 +20,10 @@
 // which are not the user's text.
 const caretFillers = /[\u200b\u2060\ufeff]/g;
 
+// An editing host's text without line breaks, which the document's
+// selection puts between its lines and its ranges do not: the two compared.
+const withoutLineBreaks = (text) => text.replace(/[\r\n]/g, '');
+
 // The whole text of the field of where, as it is now.
 function fieldText(where) {
     if (where.field)
@@ -25,7 +31,7 @@ function fieldText(where) {
     if (where.host) {
         const all = document.createRange();
         all.selectNodeContents(where.host);
-        return all.toString().replace(caretFillers, '');
+        return withoutLineBreaks(all.toString().replace(caretFillers, ''));
     }
     return where.editContext.text;
 }
@@ -38,7 +44,7 @@ function around(where) {
         after.selectNodeContents(where.host);
         before.setEnd(where.range.startContainer, where.range.startOffset);
         after.setStart(where.range.endContainer, where.range.endOffset);
-        return [before.toString(), after.toString()].map((text) => text.replace(caretFillers, ''));
+        return [before.toString(), after.toString()].map((text) => withoutLineBreaks(text.replace(caretFillers, '')));
     }
     const text = fieldText(where);
     return [text.slice(0, where.start), text.slice(where.end)];
@@ -48,18 +54,16 @@ function around(where) {
 // model and draw it again (a framework draws in a task of its own).
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
-// What a way left: 'replaced', 'unchanged', or 'other' (something else,
-// which ends the chain). An editor may take a few frames to draw its edit,
-// and one may first show the browser's edit and then put its own text back:
-// so the field is read until it changes, and again a frame later.
+// What the field holds after a way was taken: 'replaced', 'unchanged' or
+// 'other'. An editor may take a few frames to draw its edit, and one may show
+// the browser's edit and put its own text back in the same task: so the
+// field is read from the next frame on, until it changes.
 async function outcome(where, original, wanted) {
-    let text = fieldText(where);
+    let text = original;
     for (let frames = 0; text === original && frames < 10; ++frames) {
         await nextFrame();
         text = fieldText(where);
     }
-    await nextFrame();
-    text = fieldText(where);
     return text === wanted ? 'replaced' : text === original ? 'unchanged' : 'other';
 }
 
@@ -87,12 +91,12 @@ function textTransfer(text) {
 // a replacement (as a spelling correction does), which editors that keep a
 // model of their own take, preventing the browser's edit. The browser makes
 // no edit for an event a script sends, so an editor that leaves it leaves
-// the field unchanged.
+// the field unchanged: taken where the editor prevented the browser's edit.
 function byInputEvent(where, translation) {
     reselect(where);
     const dataTransfer = textTransfer(translation);
     const range = where.range ?? null;
-    (where.host ?? where.field).dispatchEvent(new InputEvent('beforeinput', {
+    return !(where.host ?? where.field).dispatchEvent(new InputEvent('beforeinput', {
         inputType: 'insertReplacementText', data: translation, dataTransfer, bubbles: true, cancelable: true,
         composed: true, targetRanges: range ? [new StaticRange(range)] : [],
     }));
@@ -103,15 +107,17 @@ function byInputEvent(where, translation) {
 // typed, which editors that keep a history of their own (TinyMCE) do not
 // record as a step of it; so in an editing host it is followed by the input
 // event of a replacement, as the browser's own spelling correction sends it
-// there (the text in its dataTransfer, none in data).
+// there (the text in its dataTransfer, none in data). Taken where the
+// browser made the edit.
 function byEditingCommand(where, translation) {
     reselect(where);
-    if (!document.execCommand('insertText', false, translation) || !where.host)
-        return;
-    where.host.dispatchEvent(new InputEvent('input', {
+    if (!document.execCommand('insertText', false, translation))
+        return false;
+    where.host?.dispatchEvent(new InputEvent('input', {
         inputType: 'insertReplacementText', data: null, dataTransfer: textTransfer(translation), bubbles: true,
         composed: true,
     }));
+    return true;
 }
 
 // A text field's own value setter, where the browser's command did nothing,
@@ -124,6 +130,7 @@ function byValueSetter(where, translation) {
     field.dispatchEvent(new InputEvent('input', {
         bubbles: true, inputType: 'insertReplacementText', data: translation,
     }));
+    return true;
 }
 
 // An EditContext's editor, told as an input method tells it: the text
@@ -144,19 +151,21 @@ const replacingWays = {
 };
 
 // Where's selection replaced by translation: 'replaced'; 'changed' where the
-// field no longer holds the selection as it was; 'refused' where no way
-// took it, the field as it was or, where a way left something else, as that
-// way left it.
+// field no longer holds the selection as it was; 'refused' where no way was
+// taken or changed it (the field as it was), or one changed it otherwise
+// (the field as the editor left it).
 async function replaceSelection(where, translation) {
     const [before, after] = around(where);
-    const original = before + where.text + after;
-    if (fieldText(where) !== original || (where.range && where.range.toString() !== where.text))
+    const [text, replacement] = where.host ? [where.text, translation].map(withoutLineBreaks) : [where.text, translation];
+    const original = before + text + after;
+    if (fieldText(where) !== original || (where.host && withoutLineBreaks(where.range.toString()) !== text))
         return 'changed';
-    const wanted = before + translation + after;
+    const wanted = before + replacement + after;
     if (where.editContext)
         return replaceInEditContext(where, translation, wanted);
     for (const way of replacingWays[where.field ? 'field' : 'host']) {
-        way(where, translation);
+        if (!way(where, translation))
+            continue;
         const result = await outcome(where, original, wanted);
         if (result !== 'unchanged')
             return result === 'replaced' ? 'replaced' : 'refused';
