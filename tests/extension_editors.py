@@ -179,9 +179,14 @@ async def replace_in(page, name, command):
         return
     await page.screenshot(screenshot_dir / f'editor-{name.replace(" ", "-")}-panel.png')
     button = "doc.querySelector('lanyue-panel').shadowRoot.getElementById('replace')"
-    # Whether the editor took the replacement's beforeinput, for the report.
-    await page.evaluate(in_document(frame, "doc.defaultView.addEventListener('beforeinput', (event) =>"
-                                    " setTimeout(() => { doc.tookBeforeInput = event.defaultPrevented; }), true)"))
+    # Which way made the edit, for the report: the browser's insertText
+    # (whose own beforeinput Firefox sends), or else the extension's
+    # beforeinput, taken by the editor.
+    await page.evaluate(in_document(frame, "const seen = (event) => { doc.sawInsertText ||= event.isTrusted"
+                                    " && event.inputType === 'insertText'; };"
+                                    "doc.defaultView.addEventListener('input', seen, true);"
+                                    "doc.defaultView.addEventListener('beforeinput', (event) => { seen(event);"
+                                    " setTimeout(() => { doc.tookBeforeInput ||= event.defaultPrevented; }); }, true)"))
     xdotool('mousemove', *map(str, await page.evaluate(screen_point(frame, button))), 'click', '1')
     if name == REFUSING:
         message = in_document(frame, "return doc.querySelector('lanyue-panel').shadowRoot.getElementById('message')"
@@ -197,7 +202,8 @@ async def replace_in(page, name, command):
     wanted = TEXT[:SKIP] + translation + TEXT[SKIP + LENGTH:]
     got = await page.settled(read, wanted)
     way = ('textupdate' if name.endswith('(EditContext)') else
-           'beforeinput' if await page.evaluate(in_document(frame, 'return doc.tookBeforeInput')) else 'insertText')
+           'insertText' if await page.evaluate(in_document(frame, 'return doc.sawInsertText')) else
+           'beforeinput' if await page.evaluate(in_document(frame, 'return doc.tookBeforeInput')) else 'none seen')
     check(f'{name}: 替换 puts the translation in the model (by {way})', got == wanted, [got, wanted])
     shown = await page.evaluate(shown_text(frame, click))
     check(f'{name}: the page shows what the model holds', shown == got, [shown, got])
