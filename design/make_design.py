@@ -58,7 +58,8 @@ design.json holds every fact of the window's design once:
   the page back), replaceCaption and replaceDescription (the selection
   panel's offer in an editable field), panelCopied and panelCopyRefused
   (after the panel's copy), selectionChanged (a replacement refused because
-  the field changed), noSelection, and pageRefused (a page the browser keeps
+  the field changed), replaceRefused (a replacement the field's editor did
+  not take), noSelection, and pageRefused (a page the browser keeps
   extensions out of).
 """
 import json

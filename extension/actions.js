@@ -1,7 +1,8 @@
 'use strict';
-// What the background and the popup ask of a page: the design and content.js
-// are put into the page once (activeTab lets them, for the tab the
-// user acted on), then one of content.js's functions is called there.
+// What the background and the popup ask of a page: the design and the
+// extension's scripts, content.js last, are put into the page once (activeTab
+// lets them, for the tab the user acted on), then one of content.js's
+// functions is called there.
 
 const extension = globalThis.browser ?? chrome;
 
@@ -13,7 +14,7 @@ async function inPage(target, method, ...args) {
         target, func: () => typeof lanyueInPage === 'object',
     });
     if (!present)
-        await extension.scripting.executeScript({ target, files: ['design.js', 'content.js'] });
+        await extension.scripting.executeScript({ target, files: ['design.js', 'panel.js', 'replace.js', 'content.js'] });
     const [{ result }] = await extension.scripting.executeScript({
         target, func: (name, values) => lanyueInPage[name](...values), args: [method, args],
     });

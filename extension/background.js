@@ -91,9 +91,27 @@ function menuClicked(info, tab) {
     return translateSelection(tab, info.frameId ?? 0, info.menuItemId);
 }
 
+// The frame of tab where the keys go: the one whose document has the focus
+// and gives it to none of its frames (an editor that edits in a frame, a
+// forum's reply box). Asked of every frame that activeTab reaches: the top
+// frame, frames of its origin and the about:blank and srcdoc frames editors
+// make; the top frame where none answers.
+async function focusedFrame(tab) {
+    try {
+        const answers = await extension.scripting.executeScript({
+            target: { tabId: tab.id, allFrames: true },
+            func: () => document.hasFocus()
+                && !(document.activeElement instanceof HTMLIFrameElement || document.activeElement instanceof HTMLFrameElement),
+        });
+        return answers.find(({ result }) => result)?.frameId ?? 0;
+    } catch {
+        return 0; // the page refuses extensions: translateSelection says so
+    }
+}
+
 async function commandPressed(command, tab) {
     tab ??= (await extension.tabs.query({ active: true, currentWindow: true }))[0];
-    return translateSelection(tab, 0, command);
+    return translateSelection(tab, await focusedFrame(tab), command);
 }
 
 extension.contextMenus.onClicked.addListener(menuClicked);

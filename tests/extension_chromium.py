@@ -172,7 +172,8 @@ async def selections(browser, page, worker, extension_id, base):
         after = before.replace(part, translation, 1)
         got = await page.settled(read, after)
         check(f'{kind}: 替换 puts the translation in place of the selection', got == after, [got, after])
-        check(f'{kind}: the panel closes after replacing', await page.evaluate("return !document.querySelector('lanyue-panel')"))
+        check(f'{kind}: the panel closes after replacing',
+              await page.settled("return !document.querySelector('lanyue-panel')", True))
         await page.key('z', 'KeyZ', 90, modifiers=2, commands=['undo'])
         got = await page.settled(read, before)
         check(f'{kind}: the field\'s undo takes the replacement back', got == before, [got, before])

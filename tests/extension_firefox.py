@@ -12,14 +12,12 @@ The .xpi is what is installed; the folder beside it, unpacked, is checked.
 
 import asyncio
 import json
-import re
 import subprocess
 import sys
 import tempfile
-import threading
 from pathlib import Path
 
-from cdp import Socket
+from bidi import firefox
 from extension_common import EDITABLE_FIELDS, Core, check, check_package, failures, leaving, make_site, serve
 
 extension_dir, xpi, design_json, lanyue_js = sys.argv[1:]
@@ -30,58 +28,6 @@ translated = Core(lanyue_js, design)
 command_key = {row['name']: row['commandKey'].lower() for row in design['controls'] if 'commandKey' in row}
 
 ESCAPE, CONTROL = '\ue00c', '\ue009'
-
-
-class Session(Socket):
-    """A WebDriver BiDi session over its WebSocket."""
-
-    async def __aenter__(self):
-        await super().__aenter__()
-        await self.call('session.new', capabilities={})
-        return self
-
-
-class Page:
-    """The session's one tab."""
-
-    def __init__(self, session, context):
-        self.session = session
-        self.context = context
-
-    async def open(self, url):
-        await self.session.call('browsingContext.navigate', context=self.context, url=url, wait='complete')
-
-    async def evaluate(self, body, *args):
-        """The value of a function's body called with args, awaited, through
-        JSON, which keeps a lone surrogate."""
-        source = f'(async (...args) => JSON.stringify(await (async () => {{ {body} }})()))(...{json.dumps(args)})'
-        reply = await self.session.call('script.evaluate', expression=source, target={'context': self.context},
-                                        awaitPromise=True)
-        if reply['type'] == 'exception':
-            raise RuntimeError(f'{body[:80]}: {reply["exceptionDetails"]["text"]}')
-        value = reply['result'].get('value')
-        return None if value is None else json.loads(value)
-
-    async def settled(self, body, wanted, *args):
-        for _ in range(200):
-            got = await self.evaluate(body, *args)
-            if got == wanted:
-                break
-            await asyncio.sleep(0.05)
-        return got
-
-    async def keys(self, *values):
-        actions = [{'type': 'keyDown', 'value': v} for v in values] + [{'type': 'keyUp', 'value': v} for v in values]
-        await self.session.call('input.performActions', context=self.context,
-                                actions=[{'type': 'key', 'id': 'keyboard', 'actions': actions}])
-
-    async def click_element(self, expression):
-        x, y = await self.evaluate(f'const r = ({expression}).getBoundingClientRect();'
-                                   'return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];')
-        await self.session.call('input.performActions', context=self.context, actions=[{
-            'type': 'pointer', 'id': 'mouse', 'actions': [
-                {'type': 'pointerMove', 'x': x, 'y': y}, {'type': 'pointerDown', 'button': 0},
-                {'type': 'pointerUp', 'button': 0}]}])
 
 
 def press(button):
@@ -152,32 +98,18 @@ async def main():
         site = Path(folder, 'site')
         make_site(site, lambda texts: translated('cmdMT', texts))
         server, base = serve(site)
-        profile = Path(folder, 'profile')
-        profile.mkdir()
-        firefox = subprocess.Popen(['firefox-esr', '--remote-debugging-port=0', '--profile', str(profile), '--no-remote',
-                                    'about:blank'], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         try:
-            for line in firefox.stderr:
-                if found := re.search(r'WebDriver BiDi listening on (ws://\S+)', line):
-                    break
-            else:
-                raise RuntimeError('Firefox did not offer WebDriver BiDi')
-            threading.Thread(target=firefox.stderr.read, daemon=True).start()  # the rest, unread
-            async with Session(found.group(1) + '/session') as session:
-                installed = await session.call('webExtension.install', extensionData={
-                    'type': 'archivePath', 'path': str(Path(xpi).resolve())})
-                check('WebDriver BiDi installs the .xpi, by its id', installed['extension'] == gecko['id'], installed)
+            async with firefox(folder, xpi) as page:
+                session = page.session
+                check('WebDriver BiDi installs the .xpi, by its id', page.installed['extension'] == gecko['id'],
+                      page.installed)
                 await session.call('session.subscribe', events=['network.beforeRequestSent'])
-                tree = await session.call('browsingContext.getTree')
-                page = Page(session, tree['contexts'][0]['context'])
                 await selections(page, base)
                 requests = [event['params']['request']['url'] for event in session.events
                             if event['method'] == 'network.beforeRequestSent']
                 check('no request leaves the page\'s origin', requests and not leaving(requests, base),
                       leaving(requests, base))
         finally:
-            firefox.terminate()
-            firefox.wait()
             server.shutdown()
     print(f'{len(failures)} failed' if failures else 'all passed')
     sys.exit(1 if failures else 0)
