@@ -13,7 +13,7 @@ async function inPage(target, method, ...args) {
         target, func: () => typeof lanyueInPage === 'object',
     });
     if (!present)
-        await extension.scripting.executeScript({ target, files: ['design.js', 'content.js'] });
+        await extension.scripting.executeScript({ target, files: ['design.js', 'content.js', 'whole_page.js'] });
     const [{ result }] = await extension.scripting.executeScript({
         target, func: (name, values) => lanyueInPage[name](...values), args: [method, args],
     });
