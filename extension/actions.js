@@ -1,21 +1,31 @@
 'use strict';
-// What the background and the popup ask of a page: the design and content.js
-// are put into the page once (activeTab lets them, for the tab the
-// user acted on), then one of content.js's functions is called there.
+// What the background and the popup ask of a page: the design and the
+// in-page scripts are put into the page once (activeTab lets them, for the
+// tab the user acted on), then one of their functions is called there.
 
 const extension = globalThis.browser ?? chrome;
 
-// Calls lanyueInPage[method](...args) in the frame target names ({tabId,
-// frameIds}) and gives its result; fails where the browser keeps extensions
-// out of the page.
-async function inPage(target, method, ...args) {
-    const [{ result: present }] = await extension.scripting.executeScript({
+// Calls lanyueInPage[method](...args) in each frame target names ({tabId,
+// frameIds} or {tabId, allFrames}) and gives their results, the top frame's
+// first; fails where the browser keeps extensions out of the page. With
+// allFrames, the frames the extension may not enter (of other origins) are
+// left out.
+async function inFrames(target, method, ...args) {
+    const present = await extension.scripting.executeScript({
         target, func: () => typeof lanyueInPage === 'object',
     });
-    if (!present)
-        await extension.scripting.executeScript({ target, files: ['design.js', 'content.js', 'whole_page.js'] });
-    const [{ result }] = await extension.scripting.executeScript({
+    const frameIds = present.filter(({ result }) => !result).map(({ frameId }) => frameId);
+    if (frameIds.length)
+        await extension.scripting.executeScript({
+            target: { tabId: target.tabId, frameIds }, files: ['design.js', 'content.js', 'whole_page.js'],
+        });
+    const results = await extension.scripting.executeScript({
         target, func: (name, values) => lanyueInPage[name](...values), args: [method, args],
     });
-    return result;
+    return results.sort((a, b) => a.frameId - b.frameId).map(({ result }) => result);
+}
+
+// As inFrames, in the one frame target names: its result.
+async function inPage(target, method, ...args) {
+    return (await inFrames(target, method, ...args))[0];
 }

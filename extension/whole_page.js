@@ -1,35 +1,88 @@
 'use strict';
-// The whole page translated in place and put back, put into the page by
-// actions.js after content.js, whose translateAll it uses.
+// The whole page translated in place and put back, put by actions.js into
+// every frame of the tab that the extension may enter, after content.js,
+// whose translateAll it uses. Each frame's copy does its own document, with
+// the shadow roots in it, open or closed.
 
 (() => {
     const { translateAll } = lanyueInPage;
 
-    // Where a page's text is not prose to translate, or is the user's own.
-    const untouched = new Set(['script', 'style', 'noscript', 'template', 'code', 'pre', 'textarea', 'lanyue-panel']);
-    const attributes = ['title', 'alt', 'placeholder'];
-    const isUntouched = (element) => untouched.has(element.localName) || element.isContentEditable;
+    // Elements left with all they hold: not prose, or the extension's own.
+    const left = new Set(['script', 'style', 'noscript', 'template', 'lanyue-panel']);
+    // Elements whose content is code or the user's own: their own labels are
+    // translated, what they hold is not.
+    const holdsLeft = (element) => element.localName === 'code' || element.localName === 'pre'
+        || element.localName === 'textarea' || element.isContentEditable;
+    // What people read or hear besides text nodes; the value of an input is
+    // its label only on a button.
+    const labelNames = ['title', 'alt', 'placeholder', 'aria-label', 'aria-placeholder', 'aria-roledescription',
+        'aria-valuetext'];
+    const buttonTypes = new Set(['button', 'submit', 'reset']);
+    const watched = {
+        childList: true, subtree: true, characterData: true, attributes: true,
+        attributeFilter: [...labelNames, 'value'],
+    };
     const hasText = /\S/;
 
-    // What the page showed before translation and what was put in its place:
+    function labelsOf(element) {
+        const names = labelNames.filter((name) => element.hasAttribute(name));
+        if (element.localName === 'input' && buttonTypes.has(element.type) && element.hasAttribute('value'))
+            names.push('value');
+        return names;
+    }
+
+    // The shadow root of element, open or closed: the browsers hand closed
+    // ones to extensions (Chromium through chrome.dom, Firefox on the
+    // element). Only custom elements and these can have one made by a page.
+    const hosts = new Set(['article', 'aside', 'blockquote', 'body', 'div', 'footer', 'h1', 'h2', 'h3', 'h4', 'h5',
+        'h6', 'header', 'main', 'nav', 'p', 'section', 'span']);
+    const dom = globalThis.chrome?.dom;
+    const shadowRootOf = (element) => {
+        if (!hosts.has(element.localName) && !element.localName.includes('-'))
+            return null;
+        return element.shadowRoot ?? (dom?.openOrClosedShadowRoot ? dom.openOrClosedShadowRoot(element)
+            : element.openOrClosedShadowRoot?.()) ?? null;
+    };
+    const parentOf = (node) => {
+        const parent = node.parentNode;
+        return parent instanceof ShadowRoot ? parent.host : parent;
+    };
+
+    // What the page showed before translation and what was put in its place,
+    // held weakly, so that a node the page drops can be collected:
     // text node → { original, translated }; element → { attribute: { original, translated } }.
-    let texts = new Map();
-    let labels = new Map();
+    let texts = new WeakMap();
+    let labels = new WeakMap();
     let generation = 0; // each translation or putting back starts a new one
     let observer = null;
 
-    // The text nodes and attributes to translate under root, which is not
-    // itself under an untouched element, in document order: a walk by hand,
-    // which measured several times faster than a TreeWalker with a filter.
-    function collect(root, nodes, owners) {
+    const found = () => ({ nodes: [], owners: [], roots: [], framesLeft: 0 });
+
+    // The text nodes, label owners and shadow roots under root, which is not
+    // itself inside a left element, in document order, and the frames that
+    // the extension cannot enter (of other origins): a walk by hand, which
+    // measured several times faster than a TreeWalker with a filter.
+    function collect(root, into) {
+        if (root instanceof ShadowRoot) {
+            for (let child = root.firstChild; child; child = child.nextSibling)
+                collect(child, into);
+            return;
+        }
         for (let node = root; node;) {
             if (node.nodeType === Node.TEXT_NODE) {
                 if (hasText.test(node.data))
-                    nodes.push(node);
-            } else if (node.nodeType === Node.ELEMENT_NODE && !isUntouched(node)) {
-                if (attributes.some((name) => node.hasAttribute(name)))
-                    owners.push(node);
-                if (node.firstChild) {
+                    into.nodes.push(node);
+            } else if (node.nodeType === Node.ELEMENT_NODE && !left.has(node.localName)) {
+                if (node.hasAttributes() && labelsOf(node).length)
+                    into.owners.push(node);
+                if ((node.localName === 'iframe' || node.localName === 'frame') && !node.contentDocument)
+                    ++into.framesLeft;
+                const shadowRoot = shadowRootOf(node);
+                if (shadowRoot) {
+                    into.roots.push(shadowRoot);
+                    collect(shadowRoot, into);
+                }
+                if (node.firstChild && !holdsLeft(node)) {
                     node = node.firstChild;
                     continue;
                 }
@@ -40,31 +93,28 @@
         }
     }
 
-    const inUntouched = (node) => {
-        for (let element = node.parentElement; element; element = element.parentElement)
-            if (isUntouched(element))
+    const insideLeft = (node) => {
+        for (let element = parentOf(node); element && element.nodeType === Node.ELEMENT_NODE; element = parentOf(element))
+            if (left.has(element.localName) || holdsLeft(element))
                 return true;
         return false;
     };
 
-    const watch = () => observer.observe(document.documentElement, {
-        childList: true, subtree: true, characterData: true, attributes: true, attributeFilter: attributes,
-    });
-
-    // What the page added or changed while translated: new text nodes and
-    // attributes, and texts whose current value is not the one put there.
-    function changedIn(records, nodes, owners) {
+    // What the page added or changed while translated: new text nodes, label
+    // owners and shadow roots, and texts whose current value is not the one
+    // put there.
+    function changedIn(records, into) {
         for (const record of records) {
+            const target = record.target;
             if (record.type === 'childList') {
                 for (const node of record.addedNodes)
-                    if (node.isConnected && !inUntouched(node))
-                        collect(node, nodes, owners);
+                    if (node.isConnected && !insideLeft(node))
+                        collect(node, into);
             } else if (record.type === 'characterData') {
-                const node = record.target;
-                if (node.isConnected && texts.get(node)?.translated !== node.data && !inUntouched(node))
-                    nodes.push(node);
-            } else if (record.target.isConnected && !inUntouched(record.target)) {
-                owners.push(record.target);
+                if (target.isConnected && texts.get(target)?.translated !== target.data && !insideLeft(target))
+                    into.nodes.push(target);
+            } else if (target.isConnected && !left.has(target.localName) && !insideLeft(target)) {
+                into.owners.push(target);
             }
         }
     }
@@ -84,18 +134,21 @@
     // as a task can be before the browser counts it as long.
     const sliceMilliseconds = 50;
 
-    // Translates nodes and owners' attributes into the page, stopping
-    // between slices so that the page keeps answering, until done or until a
-    // newer generation begins. A text that is already the translation put
-    // there (a node the page moved) is left.
-    async function translateInto(nodes, owners, button, mine) {
+    // Translates what was found into the page, stopping between slices so
+    // that the page keeps answering, until done or until a newer generation
+    // begins. A text that is already the translation put there (a node the
+    // page moved) is left. The observer watches the shadow roots found from
+    // now on; its records of the extension's own writes are dropped.
+    async function translateInto({ nodes, owners, roots }, button, mine) {
+        for (const root of roots)
+            observer.observe(root, watched);
         nodes = nodes.filter((node) => texts.get(node)?.translated !== node.data);
         const sources = nodes.map((node) => node.data);
         const labelSources = [];
         for (const owner of owners)
-            for (const name of attributes) {
+            for (const name of labelsOf(owner)) {
                 const value = owner.getAttribute(name);
-                if (value !== null && labels.get(owner)?.[name]?.translated !== value)
+                if (labels.get(owner)?.[name]?.translated !== value)
                     labelSources.push([owner, name, value]);
             }
         const [translations, labelTranslations] = await Promise.all([
@@ -106,11 +159,11 @@
             if (mine !== generation)
                 return;
             const start = performance.now();
-            const pending = observer.takeRecords();
-            observer.disconnect();
+            const more = found();
+            changedIn(observer.takeRecords(), more);
             for (; i < nodes.length; ++i) {
                 const node = nodes[i];
-                if (node.data === sources[i]) { // else changed since, and in pending
+                if (node.data === sources[i]) { // else changed since, and among the records
                     texts.set(node, { original: sources[i], translated: translations[i] });
                     node.data = translations[i];
                 }
@@ -126,49 +179,97 @@
                     labels.set(owner, { ...labels.get(owner), [name]: { original: value, translated: labelTranslations[n] } });
                     owner.setAttribute(name, labelTranslations[n]);
                 });
-            watch();
-            const moreNodes = [], moreOwners = [];
-            changedIn(pending, moreNodes, moreOwners);
-            if (moreNodes.length || moreOwners.length)
-                translateInto(moreNodes, moreOwners, button, mine);
+            observer.takeRecords();
+            if (more.nodes.length || more.owners.length || more.roots.length)
+                translateInto(more, button, mine);
             if (i === nodes.length)
                 return;
             await nextTask();
         }
     }
 
+    // Every text and label still showing the translation put there, back
+    // to its original: the document walked, shadow roots included, since the
+    // originals are held by node only.
     function restorePage() {
         ++generation;
         observer?.disconnect();
         observer = null;
-        for (const [node, { original, translated }] of texts)
-            if (node.data === translated)
-                node.data = original;
-        for (const [owner, entries] of labels)
-            for (const [name, { original, translated }] of Object.entries(entries))
-                if (owner.getAttribute(name) === translated)
-                    owner.setAttribute(name, original);
-        texts = new Map();
-        labels = new Map();
+        const restore = (root) => {
+            for (let node = root.firstChild; node;) {
+                if (node.nodeType === Node.TEXT_NODE) {
+                    const entry = texts.get(node);
+                    if (entry && node.data === entry.translated)
+                        node.data = entry.original;
+                } else if (node.nodeType === Node.ELEMENT_NODE) {
+                    for (const [name, { original, translated }] of Object.entries(labels.get(node) ?? {}))
+                        if (node.getAttribute(name) === translated)
+                            node.setAttribute(name, original);
+                    const shadowRoot = shadowRootOf(node);
+                    if (shadowRoot)
+                        restore(shadowRoot);
+                    if (node.firstChild) {
+                        node = node.firstChild;
+                        continue;
+                    }
+                }
+                while (node !== root && !node.nextSibling)
+                    node = node.parentNode;
+                node = node === root ? null : node.nextSibling;
+            }
+        };
+        restore(document);
+        texts = new WeakMap();
+        labels = new WeakMap();
     }
 
-    // The page translated as the button named does, from its original text;
-    // what the page adds later is translated as it comes, until restorePage.
+    // The first of nodes, in document order, whose box reaches below the
+    // window's top edge, by bisection, and those after it up to the first
+    // that starts below its bottom edge: the texts on the screen, where the
+    // page flows from top to bottom.
+    function onScreen(nodes) {
+        const range = document.createRange();
+        const box = (node) => {
+            range.selectNodeContents(node);
+            return range.getBoundingClientRect();
+        };
+        let low = 0, high = nodes.length;
+        while (low < high) {
+            const middle = (low + high) >> 1;
+            if (box(nodes[middle]).bottom < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        let end = low;
+        while (end < nodes.length && box(nodes[end]).top <= innerHeight)
+            ++end;
+        return nodes.slice(low, end);
+    }
+
+    // The page translated as the button named does, from its original text,
+    // the texts on the screen first; what the page adds later is translated
+    // as it comes, until restorePage. Gives the number of frames in the
+    // page that the extension cannot enter, which are left.
     async function translatePage(buttonName) {
         restorePage();
         const mine = generation;
         observer = new MutationObserver((records) => {
-            const nodes = [], owners = [];
-            changedIn(records, nodes, owners);
-            if (nodes.length || owners.length)
-                translateInto(nodes, owners, buttonName, mine);
+            const more = found();
+            changedIn(records, more);
+            if (more.nodes.length || more.owners.length || more.roots.length)
+                translateInto(more, buttonName, mine);
         });
-        const nodes = [], owners = [];
+        const all = found();
+        const title = document.querySelector('title');
+        if (title && !document.body?.contains(title))
+            collect(title, all);
         if (document.body)
-            collect(document.body, nodes, owners);
-        watch();
-        await translateInto(nodes, owners, buttonName, mine);
-        return nodes.length;
+            collect(document.body, all);
+        observer.observe(document, watched);
+        await translateInto({ nodes: onScreen(all.nodes), owners: [], roots: all.roots }, buttonName, mine);
+        await translateInto({ ...all, roots: [] }, buttonName, mine);
+        return all.framesLeft;
     }
 
     Object.assign(lanyueInPage, { translatePage, restorePage });

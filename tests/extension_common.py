@@ -84,6 +84,60 @@ PAGES = {
                    '    line.textContent = text;\n'
                    "    document.getElementById('messages').append(line);\n"
                    '}\n'),
+    # Today's structures: open and closed shadow roots, nested, with slotted
+    # light DOM; labels that people hear rather than read; a frame of the
+    # page's origin, one made of srcdoc and one of another origin (localhost),
+    # which the extension may not enter. The page keeps its closed roots in
+    # closedShadowRoots, as a framework keeps them, for the test to read.
+    'structures.html': '''<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Xzgmmv dwe</title>
+<script src="structures.js"></script></head>
+<body><h1 aria-label="Jbvn pwvzaw">Xzgmmv</h1>
+<x-card id="card">Zwfw ywa</x-card><x-secret></x-secret>
+<button aria-label="Hwczyx kwwyx" aria-roledescription="Cbfw jbvn">X</button>
+<div role="slider" aria-valuenow="3" aria-valuetext="Sdfwa ywc"></div>
+<div role="textbox" contenteditable="true" aria-placeholder="Xzmmv vf"></div>
+<input type="submit" value="Cvu hbcz"><input type="button" value="Swzyn yd"><input type="reset" value="Bmfwy">
+<input id="line" value="Uwa yqzcw ywa">
+<iframe id="same" src="frame.html"></iframe>
+<iframe id="srcdoc" srcdoc="<p title='Qwaez'>Mwssw vw jbvn</p>"></iframe>
+<iframe id="other"></iframe>
+<div id="later"></div></body></html>''',
+    'structures.js': '''window.closedShadowRoots = new Map();
+function shadow(element, mode, html) {
+    const root = element.attachShadow({ mode });
+    if (mode === 'closed')
+        closedShadowRoots.set(element, root);
+    root.innerHTML = html;
+    return root;
+}
+customElements.define('x-inner', class extends HTMLElement {
+    constructor() { super(); shadow(this, 'open', '<span aria-label="Cbfw">Nbyz kwyd</span>'); }
+});
+customElements.define('x-card', class extends HTMLElement {
+    constructor() { super(); shadow(this, 'open', '<p title="Fwyd">Qwaez fwyd <slot></slot></p><x-inner></x-inner>'); }
+});
+customElements.define('x-secret', class extends HTMLElement {
+    constructor() { super(); shadow(this, 'closed', '<p>Gbv ywa</p><x-inner></x-inner>'); }
+});
+// What a page attaches while it is translated: a closed root holding an
+// open one, and a text added inside an open root.
+function addShadowed(text) {
+    const host = document.createElement('div');
+    const inner = document.createElement('x-inner');
+    shadow(host, 'closed', `<p>${text}</p>`).append(inner);
+    document.getElementById('later').append(host);
+}
+function addToCard(text) {
+    const line = document.createElement('p');
+    line.textContent = text;
+    document.getElementById('card').shadowRoot.append(line);
+}
+document.addEventListener('DOMContentLoaded', () => {
+    document.getElementById('other').src = `http://localhost:${location.port}/frame.html`;
+});
+''',
+    'frame.html': ('<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Fbvw</title></head>'
+                   '<body><p title="Ycz">Dagf jbvn</p></body></html>'),
     # No text at all.
     'empty.html': '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body></body></html>',
 }
@@ -125,21 +179,69 @@ def serve(folder):
     return server, f'http://127.0.0.1:{server.server_address[1]}/'
 
 
-# Every text node of the page, in order, with whether the extension leaves it
-# (in script, style, code, pre, textarea or an editable region; or nothing but
-# white space), and every title, alt and placeholder.
+# Every text node of the page, its shadow roots (the closed ones the page
+# keeps in closedShadowRoots) and its frames of the same origin, in order,
+# with whether the extension leaves it (in script, style, code, pre, textarea
+# or an editable region; outside body and the title; or nothing but white
+# space); every label (title, alt, placeholder, the aria- labels, a button's
+# value), with whether it is left (inside an element whose text is left); and
+# the value of every text field.
 SNAPSHOT = r'''
-const untouched = 'script, style, noscript, template, code, pre, textarea, [contenteditable]';
-const walker = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_TEXT);
-const texts = [];
-for (let node = walker.nextNode(); node; node = walker.nextNode())
-    texts.push([node.data, !!node.parentElement.closest(untouched) || !/\S/.test(node.data)
-        || !node.parentElement.closest('body')]);
-const labels = [...document.querySelectorAll('[title], [alt], [placeholder]')].flatMap((element) =>
-    ['title', 'alt', 'placeholder'].filter((name) => element.hasAttribute(name))
-        .map((name) => [element.getAttribute(name), !!element.closest(untouched) || !element.closest('body')]));
-const values = [...document.querySelectorAll('input, textarea')].map((field) => field.value);
+const leftBelow = (element) => ['script', 'style', 'noscript', 'template', 'code', 'pre', 'textarea']
+    .includes(element.localName) || element.isContentEditable;
+const labelNames = ['title', 'alt', 'placeholder', 'aria-label', 'aria-placeholder', 'aria-roledescription',
+    'aria-valuetext'];
+const texts = [], labels = [], values = [];
+function walk(node, left) {
+    for (const child of node.childNodes) {
+        if (child.nodeType === Node.TEXT_NODE) {
+            texts.push([child.data, left || !/\S/.test(child.data)]);
+        } else if (child.nodeType === Node.ELEMENT_NODE) {
+            for (const name of labelNames)
+                if (child.hasAttribute(name))
+                    labels.push([child.getAttribute(name), left]);
+            if (child.localName === 'input') {
+                if (['button', 'submit', 'reset'].includes(child.type))
+                    labels.push([child.value, left]);
+                else
+                    values.push(child.value);
+            }
+            if (child.localName === 'textarea')
+                values.push(child.value);
+            const root = child.shadowRoot ?? window.closedShadowRoots?.get(child);
+            const below = child.localName === 'title' ? false
+                : child.localName === 'head' || left || leftBelow(child);
+            if (root)
+                walk(root, below);
+            if (child.contentDocument)
+                walk(child.contentDocument, false);
+            walk(child, below);
+        }
+    }
+}
+walk(document, false);
 return { texts, labels, values };
+'''
+
+# The page as markup, its shadow roots (the closed ones the page keeps in
+# closedShadowRoots) and frames of the same origin included.
+SERIALIZATION = r'''
+function serialize(node) {
+    if (node.nodeType !== Node.ELEMENT_NODE && node.nodeType !== Node.DOCUMENT_NODE
+            && node.nodeType !== Node.DOCUMENT_FRAGMENT_NODE)
+        return node.nodeType === Node.TEXT_NODE ? node.data : `<!--${node.data ?? ''}-->`;
+    let text = node.nodeType === Node.ELEMENT_NODE
+        ? `<${node.localName}${[...node.attributes].map((a) => ` ${a.name}="${a.value}"`).join('')}>` : '';
+    const root = node.shadowRoot ?? window.closedShadowRoots?.get(node);
+    if (root)
+        text += `<#shadow ${root.mode}>${serialize(root)}</#shadow>`;
+    if (node.contentDocument)
+        text += `<#document>${serialize(node.contentDocument)}</#document>`;
+    for (const child of node.childNodes)
+        text += serialize(child);
+    return node.nodeType === Node.ELEMENT_NODE ? `${text}</${node.localName}>` : text;
+}
+return serialize(document);
 '''
 
 
@@ -154,8 +256,10 @@ def expected_page(core, snapshot, button):
 
 
 def leaving(requests, base):
-    """The requests that go anywhere but the page's origin."""
-    return [url for url in requests if not url.startswith(base)]
+    """The requests that go anywhere but the page's origin, and the frame of
+    another origin (localhost) that the structures page holds."""
+    other_origin = base.replace('127.0.0.1', 'localhost')
+    return [url for url in requests if not url.startswith(base) and url != f'{other_origin}frame.html']
 
 
 def check_package(folder):
