@@ -36,12 +36,13 @@
     // element). Only custom elements and these can have one made by a page.
     const hosts = new Set(['article', 'aside', 'blockquote', 'body', 'div', 'footer', 'h1', 'h2', 'h3', 'h4', 'h5',
         'h6', 'header', 'main', 'nav', 'p', 'section', 'span']);
-    const dom = globalThis.chrome?.dom;
+    const closedShadowRootOf = typeof Element.prototype.openOrClosedShadowRoot === 'function'
+        ? (element) => element.openOrClosedShadowRoot()
+        : (element) => chrome.dom.openOrClosedShadowRoot(element);
     const shadowRootOf = (element) => {
         if (!hosts.has(element.localName) && !element.localName.includes('-'))
             return null;
-        return element.shadowRoot ?? (dom?.openOrClosedShadowRoot ? dom.openOrClosedShadowRoot(element)
-            : element.openOrClosedShadowRoot?.()) ?? null;
+        return element.shadowRoot ?? closedShadowRootOf(element) ?? null;
     };
     const parentOf = (node) => {
         const parent = node.parentNode;
@@ -163,7 +164,9 @@
             changedIn(observer.takeRecords(), more);
             for (; i < nodes.length; ++i) {
                 const node = nodes[i];
-                if (node.data === sources[i]) { // else changed since, and among the records
+                // Else changed or removed since: a change is among the records,
+                // and so is the node if the page puts it back.
+                if (node.data === sources[i] && node.isConnected) {
                     texts.set(node, { original: sources[i], translated: translations[i] });
                     node.data = translations[i];
                 }

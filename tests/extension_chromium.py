@@ -21,11 +21,10 @@ import json
 import subprocess
 import sys
 import tempfile
-from os.path import commonprefix
 from pathlib import Path
 
 from cdp import Browser, Session, press_toolbar_button
-from extension_common import (DOCUMENTS, EDITABLE_FIELDS, SERIALIZATION, SNAPSHOT, Core, check, check_package, expected_page,
+from extension_common import (DOCUMENTS, EDITABLE_FIELDS, WHOLE_PAGES, Core, check, check_package, check_whole_page,
                               failures, leaving, make_site, serve)
 
 extension_dir, design_json, lanyue_js, screenshot_dir = sys.argv[1:]
@@ -49,58 +48,32 @@ LAST_TWO_ARE = ("return JSON.stringify([...document.querySelectorAll('#messages 
                 " === JSON.stringify(args[0])")
 
 
-# What the structures page attaches while it is translated: a closed shadow
-# root holding an open one, and a text added inside an open root.
-LATER = ("const root = closedShadowRoots.get(document.querySelector('#later div'));"
-         "const inner = root.querySelector('x-inner').shadowRoot.firstChild;"
-         "return [root.firstChild.textContent, inner.textContent, inner.getAttribute('aria-label'),"
-         "        document.getElementById('card').shadowRoot.lastChild.textContent];")
-LATER_TEXTS = ['Gbv ywa', 'Nbyz kwyd', 'Cbfw', 'Mwssw']
+class Popup:
+    """The popup's whole-page buttons, clicked with the mouse through the
+    DevTools Protocol, and its message."""
 
+    def __init__(self, session):
+        self.session = session
 
-async def shadow_roots_attached_later(page, button):
-    await page.evaluate('addShadowed(args[0]); addToCard(args[3])', *LATER_TEXTS)
-    wanted = translated(button, LATER_TEXTS)
-    got = await page.settled(LATER, wanted)
-    check('structures: text in shadow roots attached after translation began, closed and open within,'
-          ' translated as it comes', got == wanted, [got, wanted])
+    async def click(self, which):
+        await self.session.click_element(f"document.getElementById('page-{which}')")
+
+    async def message(self, wanted):
+        return await self.session.settled("return document.getElementById('message').textContent", wanted)
 
 
 async def whole_pages(browser, page, worker, extension_id, base):
-    for name, path, button in [(doc, f'{doc}.html', 'cmdTM') for doc in DOCUMENTS] + [
-            ('strict CSP', 'strict.html', 'cmdTM'), ('fields and attributes', 'fields.html', 'cmdMT'),
-            ('shadow roots, frames and labels', 'structures.html', 'cmdTM'), ('no text', 'empty.html', 'cmdMT')]:
+    for name, path, button in WHOLE_PAGES:
         await open_page(browser, page, base + path)
-        original = await page.evaluate(SNAPSHOT)
-        markup = await page.evaluate(SERIALIZATION)
-        wanted = expected_page(translated, original, button)
         popup = await press_toolbar_button(browser, extension_id)
-        await popup.click_element(f"document.getElementById('page-{button}')")
-        got = await page.settled(SNAPSHOT, wanted)
-        check(f'{name}: every text translated as the core does, the rest left', got == wanted,
-              [(a, b) for a, b in zip(got['texts'] + got['labels'], wanted['texts'] + wanted['labels']) if a != b][:3])
+        await check_whole_page(name, path, button, page, Popup(popup), translated, design)
         if name == next(iter(DOCUMENTS)):
+            before = await page.evaluate('return document.body.innerText')
+            await popup.click_element("document.getElementById('page-cmdTM')")
+            await page.settled('return document.body.innerText !== args[0]', True, before)
             await page.screenshot(screenshot_dir / 'extension-page-translated.png')
-        frames_left = design['framesLeft'].replace('{count}', '1') if path == 'structures.html' else ''
-        got = await popup.settled("return document.getElementById('message').textContent", frames_left)
-        check(f'{name}: the popup says how many frames of other origins were left', got == frames_left, got)
-        if path == 'structures.html':
-            await shadow_roots_attached_later(page, button)
-        await popup.click_element("document.getElementById('page-original')")
-        if path == 'structures.html':
-            got = await page.settled(LATER, LATER_TEXTS)
-            check('structures: 原文 puts back the text in shadow roots attached later', got == LATER_TEXTS, got)
-            await page.evaluate("document.getElementById('later').replaceChildren();"
-                                "document.getElementById('card').shadowRoot.lastChild.remove();")
-        got = await page.settled(SNAPSHOT, original)
-        check(f'{name}: 原文 puts back every text as it was', got == original,
-              [(a, b) for a, b in zip(got['texts'] + got['labels'], original['texts'] + original['labels'])
-               if a != b][:3])
-        got = await page.evaluate(SERIALIZATION)
-        check(f'{name}: after 原文 the page, shadow roots and frames included, is as it was', got == markup,
-              (got[len(commonprefix([got, markup])):][:120], markup[len(commonprefix([got, markup])):][:120]))
+            await popup.click_element("document.getElementById('page-original')")
         await popup.__aexit__()
-
 
     # Text the page adds while it is translated, and after.
     await open_page(browser, page, base + 'growing.html')

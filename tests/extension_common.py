@@ -15,6 +15,7 @@ import subprocess
 import threading
 from functools import partial
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+from os.path import commonprefix
 from pathlib import Path
 
 core_script = Path(__file__).with_name('extension_core.cjs')
@@ -255,11 +256,63 @@ def expected_page(core, snapshot, button):
             'values': snapshot['values']}
 
 
+# The pages each engine translates whole: name, file, the button.
+WHOLE_PAGES = [(document, f'{document}.html', 'cmdTM') for document in DOCUMENTS] + [
+    ('strict CSP', 'strict.html', 'cmdTM'), ('fields and attributes', 'fields.html', 'cmdMT'),
+    ('shadow roots, frames and labels', 'structures.html', 'cmdTM'), ('no text', 'empty.html', 'cmdMT')]
+
+# What the structures page attaches while it is translated (a closed shadow
+# root holding an open one, and a text added inside an open root), read.
+LATER = ("const root = closedShadowRoots.get(document.querySelector('#later div'));"
+         "const inner = root.querySelector('x-inner').shadowRoot.firstChild;"
+         "return [root.firstChild.textContent, inner.textContent, inner.getAttribute('aria-label'),"
+         "        document.getElementById('card').shadowRoot.lastChild.textContent];")
+LATER_TEXTS = ['Gbv ywa', 'Nbyz kwyd', 'Cbfw', 'Mwssw']
+
+
+async def check_whole_page(name, path, button, page, popup, core, design):
+    """The page open in page translated whole with the popup's button, and put
+    back with 原文: popup.click('cmdTM' | 'cmdMT' | 'original') clicks one,
+    popup.message(wanted) reads its message once it is wanted, or after a
+    while."""
+    original = await page.evaluate(SNAPSHOT)
+    markup = await page.evaluate(SERIALIZATION)
+    wanted = expected_page(core, original, button)
+    await popup.click(button)
+    got = await page.settled(SNAPSHOT, wanted)
+    check(f'{name}: every text translated as the core does, the rest left', got == wanted,
+          [(a, b) for a, b in zip(got['texts'] + got['labels'], wanted['texts'] + wanted['labels']) if a != b][:3])
+    frames_left = design['framesLeft'].replace('{count}', '1') if path == 'structures.html' else ''
+    got = await popup.message(frames_left)
+    check(f'{name}: the popup says how many frames of other origins were left', got == frames_left, got)
+    if path == 'structures.html':
+        await page.evaluate('addShadowed(args[0]); addToCard(args[3])', *LATER_TEXTS)
+        translation = core(button, LATER_TEXTS)
+        got = await page.settled(LATER, translation)
+        check('structures: text in shadow roots attached after translation began, closed and open within,'
+              ' translated as it comes', got == translation, [got, translation])
+    await popup.click('original')
+    if path == 'structures.html':
+        got = await page.settled(LATER, LATER_TEXTS)
+        check('structures: 原文 puts back the text in shadow roots attached later', got == LATER_TEXTS, got)
+        await page.evaluate("document.getElementById('later').replaceChildren();"
+                            "document.getElementById('card').shadowRoot.lastChild.remove();")
+    got = await page.settled(SNAPSHOT, original)
+    check(f'{name}: 原文 puts back every text as it was', got == original,
+          [(a, b) for a, b in zip(got['texts'] + got['labels'], original['texts'] + original['labels']) if a != b][:3])
+    got = await page.evaluate(SERIALIZATION)
+    same = len(commonprefix([got, markup]))
+    check(f'{name}: after 原文 the page, shadow roots and frames included, is as it was', got == markup,
+          [got[same:same + 120], markup[same:same + 120]])
+
+
 def leaving(requests, base):
-    """The requests that go anywhere but the page's origin, and the frame of
-    another origin (localhost) that the structures page holds."""
+    """The requests that go anywhere but the page's origin, the frame of
+    another origin (localhost) that the structures page holds, and data: URLs
+    (the popup's font), which go nowhere."""
     other_origin = base.replace('127.0.0.1', 'localhost')
-    return [url for url in requests if not url.startswith(base) and url != f'{other_origin}frame.html']
+    return [url for url in requests
+            if not url.startswith(base) and url != f'{other_origin}frame.html' and not url.startswith('data:')]
 
 
 def check_package(folder):
