@@ -36,9 +36,9 @@
     // element). Only custom elements and these can have one made by a page.
     const hosts = new Set(['article', 'aside', 'blockquote', 'body', 'div', 'footer', 'h1', 'h2', 'h3', 'h4', 'h5',
         'h6', 'header', 'main', 'nav', 'p', 'section', 'span']);
-    const closedShadowRootOf = typeof Element.prototype.openOrClosedShadowRoot === 'function'
-        ? (element) => element.openOrClosedShadowRoot()
-        : (element) => chrome.dom.openOrClosedShadowRoot(element);
+    const dom = globalThis.chrome?.dom;
+    const closedShadowRootOf = dom?.openOrClosedShadowRoot ? (element) => dom.openOrClosedShadowRoot(element)
+        : (element) => element.openOrClosedShadowRoot?.();
     const shadowRootOf = (element) => {
         if (!hosts.has(element.localName) && !element.localName.includes('-'))
             return null;
@@ -152,8 +152,10 @@
                 if (labels.get(owner)?.[name]?.translated !== value)
                     labelSources.push([owner, name, value]);
             }
+        // No crossing for nothing: a page that adds texts often adds no label.
+        const translated = async (texts) => (texts.length ? translateAll(texts, button) : []);
         const [translations, labelTranslations] = await Promise.all([
-            translateAll(sources, button), translateAll(labelSources.map(([, , value]) => value), button)]);
+            translated(sources), translated(labelSources.map(([, , value]) => value))]);
 
         let i = 0;
         for (;;) {
