@@ -32,13 +32,14 @@
     }
 
     // The shadow root of element, open or closed: the browsers hand closed
-    // ones to extensions (Chromium through chrome.dom, Firefox on the
-    // element). Only custom elements and these can have one made by a page.
+    // ones to extensions (Chromium through chrome.dom; Firefox as the
+    // element's openOrClosedShadowRoot, a property there, not a method).
+    // Only custom elements and these can have one made by a page.
     const hosts = new Set(['article', 'aside', 'blockquote', 'body', 'div', 'footer', 'h1', 'h2', 'h3', 'h4', 'h5',
         'h6', 'header', 'main', 'nav', 'p', 'section', 'span']);
     const dom = globalThis.chrome?.dom;
     const closedShadowRootOf = dom?.openOrClosedShadowRoot ? (element) => dom.openOrClosedShadowRoot(element)
-        : (element) => element.openOrClosedShadowRoot?.();
+        : (element) => element.openOrClosedShadowRoot;
     const shadowRootOf = (element) => {
         if (!hosts.has(element.localName) && !element.localName.includes('-'))
             return null;

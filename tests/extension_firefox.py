@@ -171,10 +171,7 @@ class Popup:
 
 async def whole_pages(page, window, extension_id, base):
     popup = Popup(window, extension_id)
-    # The page of shadow roots and frames is left out here: in Firefox its
-    # translation has not begun after a press of the button (the cause is
-    # not found yet).
-    for name, path, button in [row for row in WHOLE_PAGES if row[1] != 'structures.html']:
+    for name, path, button in WHOLE_PAGES:
         await page.open(base + path)
         await popup.open()
         await check_whole_page(name, path, button, page, popup, translated, design)
