@@ -22,6 +22,10 @@ async function inFrames(target, method, ...args) {
     const results = await extension.scripting.executeScript({
         target, func: (name, values) => lanyueInPage[name](...values), args: [method, args],
     });
+    // Firefox reports a frame's failure in its result rather than rejecting.
+    const failed = results.find(({ error }) => error);
+    if (failed)
+        throw failed.error;
     return results.sort((a, b) => a.frameId - b.frameId).map(({ result }) => result);
 }
 
