@@ -6,6 +6,14 @@ popup's whole-page button does, from the extension's service worker), against
 setting every text node's text to itself in the same page, in headless
 Chromium, in turns; and, since the browser need not lay out again a text set
 to itself, against setting every text node to another text of its length.
+Beside the whole page's time, the time until every text in the window has
+changed (the first screen).
+
+Then memory: a chat that shows its last 50 messages while 10,000, then
+100,000, come and go, left translated while they do, against the same chat
+with the extension in the page but not translating, in turns: the page's
+heap (V8's and the DOM's) and its count of DOM nodes after garbage
+collection.
 
 usage: bench/extension.py [BUILD_DIR]     (default build-wasm, which it builds)
 """
@@ -75,12 +83,88 @@ return time;
 TRANSLATE = '''
 const [tab] = await chrome.tabs.query({ active: true, lastFocusedWindow: true });
 const target = { tabId: tab.id, frameIds: [0] };
-await inPage(target, 'restorePage');
-const start = performance.now();
+const start = performance.timeOrigin + performance.now();
 await inPage(target, 'translatePage', 'cmdTM');
 await chrome.scripting.executeScript({ target, func: () => void document.body.offsetHeight });
-return performance.now() - start;
+return [start, performance.timeOrigin + performance.now() - start];
 '''
+RESTORE = '''
+const [tab] = await chrome.tabs.query({ active: true, lastFocusedWindow: true });
+await inPage({ tabId: tab.id, frameIds: [0] }, 'restorePage');
+'''
+
+# When every text node in the window has changed, in the page's clock
+# (screenDone), the same absolute clock as the worker's.
+WATCH_SCREEN = '''
+const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+const range = document.createRange();
+const waiting = new Set();
+for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    range.selectNodeContents(node);
+    const box = range.getBoundingClientRect();
+    if (/\S/.test(node.data) && box.bottom >= 0 && box.top <= innerHeight && box.height > 0)
+        waiting.add(node);
+}
+window.screenDone = null;
+window.screenObserver?.disconnect();
+window.screenObserver = new MutationObserver((records) => {
+    for (const record of records)
+        waiting.delete(record.target);
+    if (!waiting.size && !screenDone)
+        screenDone = performance.timeOrigin + performance.now();
+});
+screenObserver.observe(document.body, { characterData: true, subtree: true });
+return waiting.size;
+'''
+
+
+# A chat that keeps its last 50 messages on the screen: messages come, 100 a
+# turn, each turn a task of its own, the oldest removed as they come.
+CHAT = '''<!DOCTYPE html><html><head><meta charset="utf-8"><title>XiNan</title></head><body>
+<div id="messages"></div><script>
+async function chat(messages) {
+    const box = document.getElementById('messages');
+    for (let turn = 0; turn < messages / 100; ++turn) {
+        for (let i = 0; i < 100; ++i) {
+            const line = document.createElement('p');
+            line.title = `DianXin ${i}`;
+            line.textContent = `XiNan DianXin RanShao ${turn} ${i} 天族语言`;
+            box.append(line);
+        }
+        while (box.childElementCount > 50)
+            box.firstElementChild.remove();
+        await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+}
+</script></body></html>'''
+MEMORY_RUNS = 2
+CHAT_SIZES = [10_000, 100_000]
+
+IN_PAGE = '''
+const [tab] = await chrome.tabs.query({ active: true, lastFocusedWindow: true });
+await inPage({ tabId: tab.id, frameIds: [0] }, args[0], 'cmdTM');
+'''
+
+
+async def chat_memory(browser, page, worker, extension_id, url, messages, translating):
+    """The page's heap in bytes and its DOM nodes, after a chat of messages
+    and garbage collection, with the extension in the page, translating it
+    or not."""
+    await page.call('Page.navigate', url=url)
+    await page.settled('return document.readyState', 'complete')
+    popup = await press_toolbar_button(browser, extension_id)
+    await popup.__aexit__()
+    await worker.evaluate(IN_PAGE, 'translatePage' if translating else 'restorePage')
+    await page.evaluate('await chat(args[0])', messages)
+    last = "return document.querySelector('#messages p:last-child').textContent.startsWith('XiNan')"
+    await page.settled(last, not translating)
+    # Collected and swept: the DOM's heap sweeps lazily, after the collection.
+    for _ in range(3):
+        await page.call('HeapProfiler.collectGarbage')
+        await asyncio.sleep(1)
+    heap = await page.call('Runtime.getHeapUsage')
+    nodes = (await page.call('Memory.getDOMCounters'))['nodes']
+    return heap['usedSize'] + heap.get('embedderHeapUsedSize', 0), nodes
 
 
 async def measure(browser, page, worker, extension_id, url):
@@ -91,11 +175,15 @@ async def measure(browser, page, worker, extension_id, url):
                                'return [document.body.innerText.length, nodes];')
     popup = await press_toolbar_button(browser, extension_id)
     await popup.__aexit__()
-    times = {'set': [], 'set other': [], 'translate': []}
+    times = {'set': [], 'set other': [], 'translate': [], 'first screen': []}
     for _ in range(RUNS):
         times['set'].append(await page.evaluate(SET, False))
         times['set other'].append(await page.evaluate(SET, True))
-        times['translate'].append(await worker.evaluate(TRANSLATE))
+        await worker.evaluate(RESTORE)
+        await page.evaluate(WATCH_SCREEN)
+        start, time = await worker.evaluate(TRANSLATE)
+        times['translate'].append(time)
+        times['first screen'].append(await page.evaluate('return screenDone') - start)
     return size, times
 
 
@@ -105,31 +193,57 @@ async def main():
         Path(folder, 'site').mkdir()
         for n, text in enumerate(PAGES.values()):
             Path(folder, 'site', f'{n}.html').write_text(text, encoding='utf-8')
+        Path(folder, 'site', 'chat.html').write_text(CHAT, encoding='utf-8')
         server, base = serve(Path(folder, 'site'))
-        browser = Browser(Path(folder, 'profile'), build / 'extension/chromium')
-        try:
-            worker_target = await browser.target('service_worker', '/background.js')
-            extension_id = worker_target['url'].split('/')[2]
-            async with Session((await browser.target('page'))['webSocketDebuggerUrl']) as page, \
-                    Session(worker_target['webSocketDebuggerUrl']) as worker:
-                for n, name in enumerate(PAGES):
-                    results[name] = await measure(browser, page, worker, extension_id, f'{base}{n}.html')
-        finally:
-            browser.stop()
-            server.shutdown()
+        memory = {(size, translating): [] for size in CHAT_SIZES for translating in [False, True]}
+        # The chats in a browser of their own: the pages timed before stay in
+        # its back-forward cache, and in the heap.
+        for part in ['time', 'memory']:
+            browser = Browser(Path(folder, f'profile-{part}'), build / 'extension/chromium')
+            try:
+                worker_target = await browser.target('service_worker', '/background.js')
+                extension_id = worker_target['url'].split('/')[2]
+                async with Session((await browser.target('page'))['webSocketDebuggerUrl']) as page, \
+                        Session(worker_target['webSocketDebuggerUrl']) as worker:
+                    if part == 'time':
+                        for n, name in enumerate(PAGES):
+                            results[name] = await measure(browser, page, worker, extension_id, f'{base}{n}.html')
+                        continue
+                    for _ in range(MEMORY_RUNS):
+                        for size, translating in memory:
+                            memory[size, translating].append(await chat_memory(
+                                browser, page, worker, extension_id, f'{base}chat.html', size, translating))
+            finally:
+                browser.stop()
+        server.shutdown()
     for name, (size, times) in results.items():
         print(f'{name}:')
         for what, values in times.items():
             print(f'  {what} (ms):', ' '.join(f'{t:.0f}' for t in values))
     print('| page | translated in place | every text node set to its own text | ratio (goal: at most 2)'
-          ' | set to another text of its length | ratio to that |')
-    print('|---|---|---|---|---|---|')
+          ' | set to another text of its length | ratio to that | first screen translated | share of the whole'
+          ' (goal: at most 0.1) |')
+    print('|---|---|---|---|---|---|---|---|')
     for name, (size, times) in results.items():
         median = {what: statistics.median(values) for what, values in times.items()}
         print(f'| {name}: {size[0]:,} characters in {size[1]:,} text nodes | {median["translate"]:.1f} ms'
               f' | {median["set"]:.1f} ms | {median["translate"] / median["set"]:.1f}'
-              f' | {median["set other"]:.1f} ms | {median["translate"] / median["set other"]:.1f} |')
+              f' | {median["set other"]:.1f} ms | {median["translate"] / median["set other"]:.1f}'
+              f' | {median["first screen"]:.1f} ms | {median["first screen"] / median["translate"]:.3f} |')
     print(f'(medians of {RUNS}, each to the page\'s layout)')
+    print('chats, after garbage collection (heap MB, DOM nodes):')
+    for (size, translating), runs in memory.items():
+        print(f'  {size:,} messages,', 'translated:' if translating else 'not translated:',
+              ' '.join(f'{heap / 1e6:.2f} MB {nodes}' for heap, nodes in runs))
+    heaps = {key: statistics.median(heap for heap, _ in runs) for key, runs in memory.items()}
+    print('| chat: messages come and go, 50 shown | heap after GC, not translated (the extension in the page)'
+          ' | translated | difference | DOM nodes after GC, not translated | translated |')
+    print('|---|---|---|---|---|---|')
+    for size in CHAT_SIZES:
+        nodes = {t: statistics.median(n for _, n in memory[size, t]) for t in [False, True]}
+        print(f'| {size:,} messages | {heaps[size, False] / 1e6:.2f} MB | {heaps[size, True] / 1e6:.2f} MB'
+              f' | {(heaps[size, True] - heaps[size, False]) / 1e6:+.2f} MB | {nodes[False]:.0f} | {nodes[True]:.0f} |')
+    print(f'(medians of {MEMORY_RUNS})')
 
 
 asyncio.run(main())

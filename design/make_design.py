@@ -59,8 +59,9 @@ design.json holds every fact of the window's design once:
   panel's offer in an editable field), panelCopied and panelCopyRefused
   (after the panel's copy), selectionChanged (a replacement refused because
   the field changed), replaceRefused (a replacement the field's editor did
-  not take), noSelection, and pageRefused (a page the browser keeps
-  extensions out of).
+  not take), noSelection, framesLeft (after a whole-page translation, the
+  {count} frames of other origins the extension may not enter), and
+  pageRefused (a page the browser keeps extensions out of).
 """
 import json
 import shlex

@@ -1,22 +1,36 @@
 'use strict';
 // What the background and the popup ask of a page: the design and the
-// extension's scripts, content.js last, are put into the page once (activeTab
-// lets them, for the tab the user acted on), then one of content.js's
-// functions is called there.
+// in-page scripts are put into the page once (activeTab lets them, for the
+// tab the user acted on), then one of their functions is called there.
 
 const extension = globalThis.browser ?? chrome;
 
-// Calls lanyueInPage[method](...args) in the frame target names ({tabId,
-// frameIds}) and gives its result; fails where the browser keeps extensions
-// out of the page.
-async function inPage(target, method, ...args) {
-    const [{ result: present }] = await extension.scripting.executeScript({
+// Calls lanyueInPage[method](...args) in each frame target names ({tabId,
+// frameIds} or {tabId, allFrames}) and gives their results, the top frame's
+// first; fails where the browser keeps extensions out of the page. With
+// allFrames, the frames the extension may not enter (of other origins) are
+// left out.
+async function inFrames(target, method, ...args) {
+    const present = await extension.scripting.executeScript({
         target, func: () => typeof lanyueInPage === 'object',
     });
-    if (!present)
-        await extension.scripting.executeScript({ target, files: ['design.js', 'panel.js', 'replace.js', 'content.js'] });
-    const [{ result }] = await extension.scripting.executeScript({
+    const frameIds = present.filter(({ result }) => !result).map(({ frameId }) => frameId);
+    if (frameIds.length)
+        await extension.scripting.executeScript({
+            target: { tabId: target.tabId, frameIds },
+            files: ['design.js', 'panel.js', 'replace.js', 'content.js', 'whole_page.js'],
+        });
+    const results = await extension.scripting.executeScript({
         target, func: (name, values) => lanyueInPage[name](...values), args: [method, args],
     });
-    return result;
+    // Firefox reports a frame's failure in its result rather than rejecting.
+    const failed = results.find(({ error }) => error);
+    if (failed)
+        throw failed.error;
+    return results.sort((a, b) => a.frameId - b.frameId).map(({ result }) => result);
+}
+
+// As inFrames, in the one frame target names: its result.
+async function inPage(target, method, ...args) {
+    return (await inFrames(target, method, ...args))[0];
 }

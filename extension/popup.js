@@ -5,12 +5,15 @@
 
 const wholePage = document.getElementById('wholePage');
 
+// Calls method in every frame of the active tab that the extension may
+// enter; after a translation, says how many frames it could not.
 async function inActiveTab(method, ...args) {
     const message = document.getElementById('message');
     try {
         const [tab] = await extension.tabs.query({ active: true, currentWindow: true });
-        await inPage({ tabId: tab.id, frameIds: [0] }, method, ...args);
-        message.textContent = '';
+        const results = await inFrames({ tabId: tab.id, allFrames: true }, method, ...args);
+        const framesLeft = results.reduce((sum, count) => sum + (count || 0), 0);
+        message.textContent = framesLeft ? design.framesLeft.replace('{count}', framesLeft) : '';
     } catch (error) {
         console.warn('no translation in this page:', error);
         message.textContent = design.pageRefused;

@@ -77,8 +77,11 @@ async def firefox(folder, xpi):
     and webExtension.install's reply in page.installed."""
     profile = Path(folder, 'profile-firefox')
     profile.mkdir()
-    process = subprocess.Popen(['firefox-esr', '--remote-debugging-port=0', '--profile', str(profile), '--no-remote',
-                                'about:blank'], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    # --remote-allow-system-access: privileged code in the browser's own
+    # window, where the toolbar button and the popup are.
+    process = subprocess.Popen(['firefox-esr', '--remote-debugging-port=0', '--remote-allow-system-access',
+                                '--profile', str(profile), '--no-remote', 'about:blank'],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     try:
         for line in process.stderr:
             if found := re.search(r'WebDriver BiDi listening on (ws://\S+)', line):

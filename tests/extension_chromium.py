@@ -24,7 +24,7 @@ import tempfile
 from pathlib import Path
 
 from cdp import Browser, Session, press_toolbar_button
-from extension_common import (DOCUMENTS, EDITABLE_FIELDS, SNAPSHOT, Core, check, check_package, expected_page,
+from extension_common import (DOCUMENTS, EDITABLE_FIELDS, WHOLE_PAGES, Core, check, check_package, check_whole_page,
                               failures, leaving, make_site, serve)
 
 extension_dir, design_json, lanyue_js, screenshot_dir = sys.argv[1:]
@@ -48,24 +48,31 @@ LAST_TWO_ARE = ("return JSON.stringify([...document.querySelectorAll('#messages 
                 " === JSON.stringify(args[0])")
 
 
+class Popup:
+    """The popup's whole-page buttons, clicked with the mouse through the
+    DevTools Protocol, and its message."""
+
+    def __init__(self, session):
+        self.session = session
+
+    async def click(self, which):
+        await self.session.click_element(f"document.getElementById('page-{which}')")
+
+    async def message(self, wanted):
+        return await self.session.settled("return document.getElementById('message').textContent", wanted)
+
+
 async def whole_pages(browser, page, worker, extension_id, base):
-    for name, path, button in [(doc, f'{doc}.html', 'cmdTM') for doc in DOCUMENTS] + [
-            ('strict CSP', 'strict.html', 'cmdTM'), ('fields and attributes', 'fields.html', 'cmdMT'),
-            ('no text', 'empty.html', 'cmdMT')]:
+    for name, path, button in WHOLE_PAGES:
         await open_page(browser, page, base + path)
-        original = await page.evaluate(SNAPSHOT)
-        wanted = expected_page(translated, original, button)
         popup = await press_toolbar_button(browser, extension_id)
-        await popup.click_element(f"document.getElementById('page-{button}')")
-        got = await page.settled(SNAPSHOT, wanted)
-        check(f'{name}: every text translated as the core does, the rest left', got == wanted,
-              [(a, b) for a, b in zip(got['texts'] + got['labels'], wanted['texts'] + wanted['labels']) if a != b][:3])
+        await check_whole_page(name, path, button, page, Popup(popup), translated, design)
         if name == next(iter(DOCUMENTS)):
+            before = await page.evaluate('return document.body.innerText')
+            await popup.click_element("document.getElementById('page-cmdTM')")
+            await page.settled('return document.body.innerText !== args[0]', True, before)
             await page.screenshot(screenshot_dir / 'extension-page-translated.png')
-        await popup.click_element("document.getElementById('page-original')")
-        got = await page.settled(SNAPSHOT, original)
-        check(f'{name}: 原文 puts back every text as it was', got == original,
-              [(a, b) for a, b in zip(got['texts'], original['texts']) if a != b][:3])
+            await popup.click_element("document.getElementById('page-original')")
         await popup.__aexit__()
 
     # Text the page adds while it is translated, and after.

@@ -15,6 +15,7 @@ import subprocess
 import threading
 from functools import partial
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+from os.path import commonprefix
 from pathlib import Path
 
 core_script = Path(__file__).with_name('extension_core.cjs')
@@ -84,6 +85,60 @@ PAGES = {
                    '    line.textContent = text;\n'
                    "    document.getElementById('messages').append(line);\n"
                    '}\n'),
+    # Today's structures: open and closed shadow roots, nested, with slotted
+    # light DOM; labels that people hear rather than read; a frame of the
+    # page's origin, one made of srcdoc and one of another origin (localhost),
+    # which the extension may not enter. The page keeps its closed roots in
+    # closedShadowRoots, as a framework keeps them, for the test to read.
+    'structures.html': '''<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Xzgmmv dwe</title>
+<script src="structures.js"></script></head>
+<body><h1 aria-label="Jbvn pwvzaw">Xzgmmv</h1>
+<x-card id="card">Zwfw ywa</x-card><x-secret></x-secret>
+<button aria-label="Hwczyx kwwyx" aria-roledescription="Cbfw jbvn">X</button>
+<div role="slider" aria-valuenow="3" aria-valuetext="Sdfwa ywc"></div>
+<div role="textbox" contenteditable="true" aria-placeholder="Xzmmv vf"></div>
+<input type="submit" value="Cvu hbcz"><input type="button" value="Swzyn yd"><input type="reset" value="Bmfwy">
+<input id="line" value="Uwa yqzcw ywa">
+<iframe id="same" src="frame.html"></iframe>
+<iframe id="srcdoc" srcdoc="<p title='Qwaez'>Mwssw vw jbvn</p>"></iframe>
+<iframe id="other"></iframe>
+<div id="later"></div></body></html>''',
+    'structures.js': '''window.closedShadowRoots = new Map();
+function shadow(element, mode, html) {
+    const root = element.attachShadow({ mode });
+    if (mode === 'closed')
+        closedShadowRoots.set(element, root);
+    root.innerHTML = html;
+    return root;
+}
+customElements.define('x-inner', class extends HTMLElement {
+    constructor() { super(); shadow(this, 'open', '<span aria-label="Cbfw">Nbyz kwyd</span>'); }
+});
+customElements.define('x-card', class extends HTMLElement {
+    constructor() { super(); shadow(this, 'open', '<p title="Fwyd">Qwaez fwyd <slot></slot></p><x-inner></x-inner>'); }
+});
+customElements.define('x-secret', class extends HTMLElement {
+    constructor() { super(); shadow(this, 'closed', '<p>Gbv ywa</p><x-inner></x-inner>'); }
+});
+// What a page attaches while it is translated: a closed root holding an
+// open one, and a text added inside an open root.
+function addShadowed(text) {
+    const host = document.createElement('div');
+    const inner = document.createElement('x-inner');
+    shadow(host, 'closed', `<p>${text}</p>`).append(inner);
+    document.getElementById('later').append(host);
+}
+function addToCard(text) {
+    const line = document.createElement('p');
+    line.textContent = text;
+    document.getElementById('card').shadowRoot.append(line);
+}
+document.addEventListener('DOMContentLoaded', () => {
+    document.getElementById('other').src = `http://localhost:${location.port}/frame.html`;
+});
+''',
+    'frame.html': ('<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Fbvw</title></head>'
+                   '<body><p title="Ycz">Dagf jbvn</p></body></html>'),
     # No text at all.
     'empty.html': '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body></body></html>',
 }
@@ -125,21 +180,69 @@ def serve(folder):
     return server, f'http://127.0.0.1:{server.server_address[1]}/'
 
 
-# Every text node of the page, in order, with whether the extension leaves it
-# (in script, style, code, pre, textarea or an editable region; or nothing but
-# white space), and every title, alt and placeholder.
+# Every text node of the page, its shadow roots (the closed ones the page
+# keeps in closedShadowRoots) and its frames of the same origin, in order,
+# with whether the extension leaves it (in script, style, code, pre, textarea
+# or an editable region; outside body and the title; or nothing but white
+# space); every label (title, alt, placeholder, the aria- labels, a button's
+# value), with whether it is left (inside an element whose text is left); and
+# the value of every text field.
 SNAPSHOT = r'''
-const untouched = 'script, style, noscript, template, code, pre, textarea, [contenteditable]';
-const walker = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_TEXT);
-const texts = [];
-for (let node = walker.nextNode(); node; node = walker.nextNode())
-    texts.push([node.data, !!node.parentElement.closest(untouched) || !/\S/.test(node.data)
-        || !node.parentElement.closest('body')]);
-const labels = [...document.querySelectorAll('[title], [alt], [placeholder]')].flatMap((element) =>
-    ['title', 'alt', 'placeholder'].filter((name) => element.hasAttribute(name))
-        .map((name) => [element.getAttribute(name), !!element.closest(untouched) || !element.closest('body')]));
-const values = [...document.querySelectorAll('input, textarea')].map((field) => field.value);
+const leftBelow = (element) => ['script', 'style', 'noscript', 'template', 'code', 'pre', 'textarea']
+    .includes(element.localName) || element.isContentEditable;
+const labelNames = ['title', 'alt', 'placeholder', 'aria-label', 'aria-placeholder', 'aria-roledescription',
+    'aria-valuetext'];
+const texts = [], labels = [], values = [];
+function walk(node, left) {
+    for (const child of node.childNodes) {
+        if (child.nodeType === Node.TEXT_NODE) {
+            texts.push([child.data, left || !/\S/.test(child.data)]);
+        } else if (child.nodeType === Node.ELEMENT_NODE) {
+            for (const name of labelNames)
+                if (child.hasAttribute(name))
+                    labels.push([child.getAttribute(name), left]);
+            if (child.localName === 'input') {
+                if (['button', 'submit', 'reset'].includes(child.type))
+                    labels.push([child.value, left]);
+                else
+                    values.push(child.value);
+            }
+            if (child.localName === 'textarea')
+                values.push(child.value);
+            const root = child.shadowRoot ?? window.closedShadowRoots?.get(child);
+            const below = child.localName === 'title' ? false
+                : child.localName === 'head' || left || leftBelow(child);
+            if (root)
+                walk(root, below);
+            if (child.contentDocument)
+                walk(child.contentDocument, false);
+            walk(child, below);
+        }
+    }
+}
+walk(document, false);
 return { texts, labels, values };
+'''
+
+# The page as markup, its shadow roots (the closed ones the page keeps in
+# closedShadowRoots) and frames of the same origin included.
+SERIALIZATION = r'''
+function serialize(node) {
+    if (node.nodeType !== Node.ELEMENT_NODE && node.nodeType !== Node.DOCUMENT_NODE
+            && node.nodeType !== Node.DOCUMENT_FRAGMENT_NODE)
+        return node.nodeType === Node.TEXT_NODE ? node.data : `<!--${node.data ?? ''}-->`;
+    let text = node.nodeType === Node.ELEMENT_NODE
+        ? `<${node.localName}${[...node.attributes].map((a) => ` ${a.name}="${a.value}"`).join('')}>` : '';
+    const root = node.shadowRoot ?? window.closedShadowRoots?.get(node);
+    if (root)
+        text += `<#shadow ${root.mode}>${serialize(root)}</#shadow>`;
+    if (node.contentDocument)
+        text += `<#document>${serialize(node.contentDocument)}</#document>`;
+    for (const child of node.childNodes)
+        text += serialize(child);
+    return node.nodeType === Node.ELEMENT_NODE ? `${text}</${node.localName}>` : text;
+}
+return serialize(document);
 '''
 
 
@@ -153,9 +256,63 @@ def expected_page(core, snapshot, button):
             'values': snapshot['values']}
 
 
+# The pages each engine translates whole: name, file, the button.
+WHOLE_PAGES = [(document, f'{document}.html', 'cmdTM') for document in DOCUMENTS] + [
+    ('strict CSP', 'strict.html', 'cmdTM'), ('fields and attributes', 'fields.html', 'cmdMT'),
+    ('shadow roots, frames and labels', 'structures.html', 'cmdTM'), ('no text', 'empty.html', 'cmdMT')]
+
+# What the structures page attaches while it is translated (a closed shadow
+# root holding an open one, and a text added inside an open root), read.
+LATER = ("const root = closedShadowRoots.get(document.querySelector('#later div'));"
+         "const inner = root.querySelector('x-inner').shadowRoot.firstChild;"
+         "return [root.firstChild.textContent, inner.textContent, inner.getAttribute('aria-label'),"
+         "        document.getElementById('card').shadowRoot.lastChild.textContent];")
+LATER_TEXTS = ['Gbv ywa', 'Nbyz kwyd', 'Cbfw', 'Mwssw']
+
+
+async def check_whole_page(name, path, button, page, popup, core, design):
+    """The page open in page translated whole with the popup's button, and put
+    back with 原文: popup.click('cmdTM' | 'cmdMT' | 'original') clicks one,
+    popup.message(wanted) reads its message once it is wanted, or after a
+    while."""
+    original = await page.evaluate(SNAPSHOT)
+    markup = await page.evaluate(SERIALIZATION)
+    wanted = expected_page(core, original, button)
+    await popup.click(button)
+    got = await page.settled(SNAPSHOT, wanted)
+    check(f'{name}: every text translated as the core does, the rest left', got == wanted,
+          [(a, b) for a, b in zip(got['texts'] + got['labels'], wanted['texts'] + wanted['labels']) if a != b][:3])
+    frames_left = design['framesLeft'].replace('{count}', '1') if path == 'structures.html' else ''
+    got = await popup.message(frames_left)
+    check(f'{name}: the popup says how many frames of other origins were left', got == frames_left, got)
+    if path == 'structures.html':
+        await page.evaluate('addShadowed(args[0]); addToCard(args[3])', *LATER_TEXTS)
+        translation = core(button, LATER_TEXTS)
+        got = await page.settled(LATER, translation)
+        check('structures: text in shadow roots attached after translation began, closed and open within,'
+              ' translated as it comes', got == translation, [got, translation])
+    await popup.click('original')
+    if path == 'structures.html':
+        got = await page.settled(LATER, LATER_TEXTS)
+        check('structures: 原文 puts back the text in shadow roots attached later', got == LATER_TEXTS, got)
+        await page.evaluate("document.getElementById('later').replaceChildren();"
+                            "document.getElementById('card').shadowRoot.lastChild.remove();")
+    got = await page.settled(SNAPSHOT, original)
+    check(f'{name}: 原文 puts back every text as it was', got == original,
+          [(a, b) for a, b in zip(got['texts'] + got['labels'], original['texts'] + original['labels']) if a != b][:3])
+    got = await page.evaluate(SERIALIZATION)
+    same = len(commonprefix([got, markup]))
+    check(f'{name}: after 原文 the page, shadow roots and frames included, is as it was', got == markup,
+          [got[same:same + 120], markup[same:same + 120]])
+
+
 def leaving(requests, base):
-    """The requests that go anywhere but the page's origin."""
-    return [url for url in requests if not url.startswith(base)]
+    """The requests that go anywhere but the page's origin, the frame of
+    another origin (localhost) that the structures page holds, and data: URLs
+    (the popup's font), which go nowhere."""
+    other_origin = base.replace('127.0.0.1', 'localhost')
+    return [url for url in requests
+            if not url.startswith(base) and url != f'{other_origin}frame.html' and not url.startswith('data:')]
 
 
 def check_package(folder):

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """The browser extension in Firefox ESR, on the X server of on-x-server.sh:
 installed for the session through WebDriver BiDi (webExtension.install), its
-keyboard commands pressed as real X key presses (xdotool), the panel's
-buttons clicked and keys pressed through BiDi's input actions, and what it
-copies read from the X clipboard.
+toolbar button clicked with the real mouse (xdotool), the popup's
+whole-page buttons pressed through its accessibility tree (privileged code
+in the browser's own window), its keyboard commands pressed as real X key
+presses, the panel's buttons clicked and keys
+pressed through BiDi's input actions, and what it copies read from the X
+clipboard.
 
 usage: on-x-server.sh extension_firefox.py EXTENSION_DIR XPI DESIGN_JSON LANYUE_JS
 
@@ -17,8 +20,9 @@ import sys
 import tempfile
 from pathlib import Path
 
-from bidi import firefox
-from extension_common import EDITABLE_FIELDS, Core, check, check_package, failures, leaving, make_site, serve
+from bidi import Page, firefox
+from extension_common import (EDITABLE_FIELDS, WHOLE_PAGES, Core, check, check_package, check_whole_page, failures,
+                              leaving, make_site, serve)
 
 extension_dir, xpi, design_json, lanyue_js = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
@@ -26,8 +30,98 @@ design = json.loads(Path(design_json).read_text(encoding='utf-8'))
 translated = Core(lanyue_js, design)
 # Each direction's keyboard command, as xdotool names its keys.
 command_key = {row['name']: row['commandKey'].lower() for row in design['controls'] if 'commandKey' in row}
+captions = {row['name']: row.get('caption', '') for row in design['controls']}
 
 ESCAPE, CONTROL = '\ue00c', '\ue009'
+
+
+# Privileged code in Firefox's own window: the toolbar button of the add-on
+# whose id is args[0], put on the toolbar, and the middle of it on the screen.
+TOOLBAR_BUTTON = '''
+const id = `${args[0].toLowerCase().replace(/[^a-z0-9_-]/g, '_')}-browser-action`;
+CustomizableUI.addWidgetToArea(id, CustomizableUI.AREA_NAVBAR);
+const r = CustomizableUI.getWidget(id).forWindow(window).node
+    .querySelector('.unified-extensions-item-action-button').getBoundingClientRect();
+return [Math.round(mozInnerScreenX + r.left + r.width / 2), Math.round(mozInnerScreenY + r.top + r.height / 2)];
+'''
+
+# The open popup of the add-on whose id is args[0] as a screen reader reads it:
+# each accessible's role, name and text; and, with args[1], the button of that
+# name pressed, as a screen reader presses it.
+POPUP = '''
+const { ExtensionParent } = ChromeUtils.importESModule('resource://gre/modules/ExtensionParent.sys.mjs');
+const view = [...ExtensionParent.GlobalManager.getExtension(args[0]).views].find((v) => v.viewType === 'popup');
+if (!view)
+    return [];
+const service = Cc['@mozilla.org/accessibilityService;1'].getService(Ci.nsIAccessibilityService);
+const found = [];
+const textOf = (accessible) => {
+    let text = '';
+    for (let child = accessible.firstChild; child; child = child.nextSibling)
+        text += service.getStringRole(child.role) === 'text leaf' ? child.name : textOf(child);
+    return text;
+};
+const walk = (accessible) => {
+    const role = service.getStringRole(accessible.role);
+    if (role === 'pushbutton' && accessible.name === args[1])
+        accessible.doAction(0);
+    found.push({ role, name: accessible.name, text: textOf(accessible) });
+    for (let child = accessible.firstChild; child; child = child.nextSibling)
+        walk(child);
+};
+const top = service.getAccessibleFor(view.xulBrowser); // none until the service has built it
+if (top)
+    walk(top);
+return found;
+'''
+
+
+class Popup:
+    """The add-on's popup, opened by a real click on its toolbar button, its
+    buttons pressed and its message read through its accessibility tree, as
+    a screen reader does. (Under Xvfb, with no window manager, Firefox opens
+    the popup's panel with its browser 0 px wide, where no mouse can reach
+    its buttons.)"""
+
+    def __init__(self, window, extension_id):
+        self.window = window
+        self.extension_id = extension_id
+
+    async def open(self):
+        x, y = await self.window.evaluate(TOOLBAR_BUTTON, self.extension_id)
+        subprocess.run(['xdotool', 'mousemove', str(x), str(y), 'click', '1'], check=True)
+
+    async def click(self, which):
+        caption = (design['originalCaption'] if which == 'original'
+                   else design['wholePageCaption'].replace('{caption}', captions[which]))
+        for _ in range(100):
+            if any(accessible['role'] == 'pushbutton' and accessible['name'] == caption
+                   for accessible in await self.window.evaluate(POPUP, self.extension_id, caption)):
+                return
+            await asyncio.sleep(0.1)
+        raise RuntimeError(f'no button {caption} in the popup')
+
+    async def message(self, wanted):
+        """The message, '' where the tree has none (an empty alert is not in it)."""
+        for _ in range(100):
+            alerts = [a['text'] for a in await self.window.evaluate(POPUP, self.extension_id) if a['role'] == 'alert']
+            got = alerts[0] if alerts else ''
+            if got == wanted:
+                break
+            await asyncio.sleep(0.1)
+        return got
+
+    def close(self):
+        subprocess.run(['xdotool', 'key', 'Escape'], check=True)
+
+
+async def whole_pages(page, window, extension_id, base):
+    popup = Popup(window, extension_id)
+    for name, path, button in WHOLE_PAGES:
+        await page.open(base + path)
+        await popup.open()
+        await check_whole_page(name, path, button, page, popup, translated, design)
+        popup.close()
 
 
 def press(button):
@@ -104,6 +198,9 @@ async def main():
                 check('WebDriver BiDi installs the .xpi, by its id', page.installed['extension'] == gecko['id'],
                       page.installed)
                 await session.call('session.subscribe', events=['network.beforeRequestSent'])
+                tree = await session.call('browsingContext.getTree', **{'moz:scope': 'chrome'})
+                window = Page(session, tree['contexts'][0]['context'])
+                await whole_pages(page, window, gecko['id'], base)
                 await selections(page, base)
                 requests = [event['params']['request']['url'] for event in session.events
                             if event['method'] == 'network.beforeRequestSent']
