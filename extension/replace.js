@@ -9,12 +9,6 @@
 // does not hold; one taken that left it unchanged (Slate in Firefox prevents
 // the default of the beforeinput a script sends, and leaves the field as it
 // was) passes to the next.
-//
-// A selection that can be replaced, as panel.js's selected() finds it:
-//   { text, field, start, end }: in a text field, by its offsets;
-//   { text, host, range }: in an editing host (contenteditable);
-//   { text, element, editContext, start, end }: in an element that takes its
-//     input through an EditContext, by the context's offsets.
 
 // Characters that editors put in their markup where the caret may stop,
 // which are not the user's text.
@@ -150,6 +144,12 @@ const replacingWays = {
     host: [byInputEvent, byEditingCommand],
 };
 
+// A selection that can be replaced, as panel.js's selected() finds it:
+//   { text, field, start, end }: in a text field, by its offsets;
+//   { text, host, range }: in an editing host (contenteditable);
+//   { text, element, editContext, start, end }: in an element that takes its
+//     input through an EditContext, by the context's offsets.
+//
 // Where's selection replaced by translation: 'replaced'; 'changed' where the
 // field no longer holds the selection as it was; 'refused' where no way was
 // taken or changed it (the field as it was), or one changed it otherwise
