@@ -66,8 +66,9 @@ Resident::Resident(QWidget *window, X11Desktop *x11)
     QApplication::setQuitOnLastWindowClosed(false);
     window->setAttribute(Qt::WA_QuitOnClose, false);
 
-    auto *menu = new QMenu;
-    menu->setParent(window, Qt::Popup); // deleted with the window
+    // A menu of its own, not the window's: a popup whose parent window was
+    // never shown does not show either.
+    QMenu *menu = &m_menu;
     QAction *show = menu->addAction(fromUtf8(design::trayShowWindow));
     m_autostart = menu->addAction(fromUtf8(design::trayAutostart));
     m_autostart->setCheckable(true);
@@ -107,19 +108,21 @@ Resident::Resident(QWidget *window, X11Desktop *x11)
             translate(design::controls[std::size_t(design::globalKeys[id].button)]);
     });
     // Each key another program holds is named once, in the notification area.
+    // One message for them all: a second would replace the first.
+    QStringList taken;
     for (int id = 0; id < int(std::size(design::globalKeys)); ++id) {
         const design::GlobalKey &key = design::globalKeys[id];
         if (x11->grab(id, key.letter, X11Desktop::ctrlAlt))
             continue;
-        const QString message =
-            fromUtf8(design::keyTaken)
-                .replace(u"{key}"_s, fromUtf8(key.name))
-                .replace(u"{caption}"_s, fromUtf8(design::controls[std::size_t(key.button)].caption));
-        qWarning("%s", qUtf8Printable(message));
-        QTimer::singleShot(0, this, [this, message] {
+        taken << fromUtf8(design::keyTaken)
+                     .replace(u"{key}"_s, fromUtf8(key.name))
+                     .replace(u"{caption}"_s, fromUtf8(design::controls[std::size_t(key.button)].caption));
+        qWarning("%s", qUtf8Printable(taken.back()));
+    }
+    if (!taken.isEmpty())
+        QTimer::singleShot(0, this, [this, message = taken.join(u'\n')] {
             m_tray->showMessage(fromUtf8(design::residentName), message, QSystemTrayIcon::Warning);
         });
-    }
 }
 
 QString Resident::autostartPath()
@@ -214,7 +217,12 @@ void Resident::replace()
             m_x11->hold(m_x11->clipboard(), std::move(*m_saved));
         m_saved.reset();
     };
-    connect(m_x11, &X11Desktop::read, this, putBack, Qt::SingleShotConnection);
+    // A program may ask for a second form of the text in the same paste
+    // (UTF-8 by another name, say): the clipboard is put back a moment after
+    // the first.
+    connect(
+        m_x11, &X11Desktop::read, this, [this, putBack] { QTimer::singleShot(300ms, this, putBack); },
+        Qt::SingleShotConnection);
     // A program that never reads it (nothing editable in front) does not
     // keep the user's clipboard.
     QTimer::singleShot(2s, this, putBack);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMenu>
 #include <QObject>
 
 #include "selectionpanel.h"
@@ -41,6 +42,7 @@ private:
 
     QWidget *m_window;
     X11Desktop *m_x11;
+    QMenu m_menu;
     QSystemTrayIcon *m_tray;
     QAction *m_autostart;
     SelectionPanel m_panel;

@@ -10,6 +10,7 @@ notification area's menu.
 
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -277,7 +278,9 @@ for name in ("cmdMT", "cmdTM"):
     check(f"a second instance names {row[name]['globalKey']} as taken, once", 1, said.count(message))
 
 
-def balloon():
+def notification():
+    """The texts of the notification area's message, where the second
+    instance shows it."""
     texts = []
 
     def walk(parent):
@@ -286,13 +289,59 @@ def balloon():
                 texts.append(child.name)
                 walk(child)
     walk(second_app)
-    return [text for text in texts if design["keyTaken"].split("{key}")[0] in text]
+    return "\n".join(text for text in texts if design["keyTaken"].split("{key}")[0] in text)
 
 
-check("the notification area shows the taken key", True, bool(until(balloon, 5)))
+shown_message = until(notification, 5)
+for name in ("cmdMT", "cmdTM"):
+    message = design["keyTaken"].replace("{key}", row[name]["globalKey"]).replace("{caption}", caption(name))
+    check(f"the notification area names {row[name]['globalKey']} as taken", True, message in shown_message)
 screenshot("key-taken.png")
 second.terminate()
 second.wait()
+
+# ---- the notification area's menu: 开机启动, 显示窗口, 退出 ----
+autostart = Path(os.environ["XDG_CONFIG_HOME"], "autostart/cn.liaochuan.lanyue.resident.desktop")
+
+
+def menu_item(text):
+    """Opens the icon's menu with the mouse's right button and chooses the item."""
+    # The icon is the program's window inside the notification area's.
+    tree = run("xwininfo", "-root", "-tree").decode()
+    icon = re.search(r'"trayer"\)(?:.|\n)*?"lanyue": \("lanyue" "lanyue"\)\s+(\d+)x(\d+)\S*\s+\+(-?\d+)\+(-?\d+)', tree)
+    if not icon:
+        return False
+    width, height, x, y = map(int, icon.groups())
+    xdotool("mousemove", x + width // 2, y + height // 2, "click", "3")
+    # Chosen with the keys, as the menu takes them once open: Down to the
+    # item (the separator is skipped), then Return.
+    time.sleep(0.5)
+    order = [design["trayShowWindow"], design["trayAutostart"], design["trayQuit"]]
+    xdotool("key", *["Down"] * (order.index(text) + 1), "Return")
+    return True
+
+
+check("the icon is in the notification area", True, menu_item(design["trayAutostart"]))
+check("开机启动 checked: the autostart entry starts the resident window", True,
+      bool(until(lambda: autostart.exists() and "--resident" in autostart.read_text(encoding="utf-8"), 5)))
+check("the autostart entry is named as the menu entry", True,
+      f"Name={design['residentName']}" in (autostart.read_text(encoding="utf-8") if autostart.exists() else ""))
+menu_item(design["trayAutostart"])
+check("开机启动 unchecked: the autostart entry is gone", True, until(lambda: not autostart.exists(), 5))
+menu_item(design["trayShowWindow"])
+window = until(lambda: xdotool("search", "--all", "--onlyvisible", "--pid", resident.pid, "--name", design["title"]), 5)
+check("显示窗口 shows the window", True, bool(window))
+screenshot("window-shown.png")
+if window:
+    run("wmctrl", "-i", "-c", window.split()[0])
+    check("closing the window hides it", True,
+          until(lambda: not xdotool("search", "--all", "--onlyvisible", "--pid", resident.pid, "--name", design["title"]), 5))
+    check("closing the window leaves the resident window running", None, resident.poll())
+menu_item(design["trayQuit"])
+try:
+    check("退出 ends the program", 0, resident.wait(5))
+except subprocess.TimeoutExpired:
+    check("退出 ends the program", 0, None)
 
 print(f"{passed} passed, {failed} failed")
 for process in reversed(started):
