@@ -261,7 +261,7 @@ void showPanelOnClipboard(const design::Control &button)
             }
         } else if (waited) {
             poll->stop();
-            const bool other = held && !held->formats().isEmpty();
+            const bool other = held && !held->hasText() && !held->formats().isEmpty();
             panel->showMessage(caption, fromUtf8(other ? design::selectionNotText : design::clipboardEmpty), pointer);
         }
     });

@@ -144,13 +144,20 @@ void SelectionPanel::place(QPoint near)
     // As wide as the text's longest line, within the design's bounds; as tall
     // as the text, up to the design's height, scrolling beyond.
     const int em = design::panelFontPixels;
+    // The style sheet settles the fonts, which the sizes below depend on.
+    m_translation->ensurePolished();
     const QFontMetrics metrics(m_translation->font());
     int longest = 0;
     for (const QString &line : m_translation->text().left(20000).split(u'\n'))
         longest = std::max(longest, metrics.horizontalAdvance(line));
     const int textWidth = std::clamp(longest + 4, design::panelMinWidthEm * em, design::panelMaxWidthEm * em);
     m_scroll->setFixedWidth(textWidth);
-    m_scroll->setFixedHeight(std::min(m_translation->heightForWidth(textWidth), design::panelMaxTextHeightEm * em));
+    // A line of Chinese in a fallback face may stand taller than the face
+    // measured: a quarter em spare keeps a short text from scrolling.
+    const int textHeight = m_translation->heightForWidth(textWidth) + em / 4;
+    const int maxHeight = design::panelMaxTextHeightEm * em;
+    m_scroll->setVerticalScrollBarPolicy(textHeight > maxHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedHeight(std::clamp(textHeight, em, maxHeight));
     m_status->setFixedWidth(textWidth);
     adjustSize();
 
