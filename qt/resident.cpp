@@ -213,7 +213,8 @@ void Resident::replace()
     m_saved = std::move(saved);
     m_panel.hide();
     auto putBack = [this] {
-        if (m_saved)
+        // Unless the user has copied something else meanwhile.
+        if (m_saved && m_x11->holds(m_x11->clipboard()))
             m_x11->hold(m_x11->clipboard(), std::move(*m_saved));
         m_saved.reset();
     };
@@ -248,7 +249,9 @@ void showPanelOnClipboard(const design::Control &button)
     started->start();
     QObject::connect(poll, &QTimer::timeout, panel, [panel, poll, started, translation, caption, pointer, &button] {
         const QMimeData *held = QGuiApplication::clipboard()->mimeData();
-        const bool waited = started->elapsed() > 500;
+        // The compositor gives the focus, then the clipboard, once the panel
+        // shows: a moment on a busy desktop.
+        const bool waited = started->elapsed() > 2000;
         if (held && held->hasText() && !held->text().isEmpty()) {
             poll->stop();
             QString text = held->text();

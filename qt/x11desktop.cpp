@@ -285,9 +285,12 @@ X11Desktop::Contents X11Desktop::textForms(const QString &text)
 
 bool X11Desktop::hold(xcb_atom_t selection, Contents contents)
 {
-    std::erase_if(m_held, [&](const Held &held) { return held.selection == selection; });
+    const bool held = holds(selection);
+    std::erase_if(m_held, [&](const Held &one) { return one.selection == selection; });
     if (contents.empty()) {
-        xcb_set_selection_owner(m_connection, XCB_WINDOW_NONE, selection, XCB_CURRENT_TIME);
+        // Left to nobody, as it was, unless another program has taken it since.
+        if (held)
+            xcb_set_selection_owner(m_connection, XCB_WINDOW_NONE, selection, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
         return true;
     }
@@ -298,6 +301,11 @@ bool X11Desktop::hold(xcb_atom_t selection, Contents contents)
         return false;
     m_held.push_back({selection, std::move(contents)});
     return true;
+}
+
+bool X11Desktop::holds(xcb_atom_t selection) const
+{
+    return std::any_of(m_held.begin(), m_held.end(), [&](const Held &held) { return held.selection == selection; });
 }
 
 void X11Desktop::answer(const xcb_selection_request_event_t &request)

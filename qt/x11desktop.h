@@ -67,6 +67,8 @@ public:
     // nobody) until another program takes it; false where the server did
     // not give it.
     bool hold(xcb_atom_t selection, Contents contents);
+    // Whether the selection is still the one this holds.
+    bool holds(xcb_atom_t selection) const;
 
     // Waits until the user's modifier keys are up (at most the time given),
     // then presses Ctrl+V into the program in front.
