@@ -45,7 +45,11 @@ def start(*command, **options):
 
 
 def run(*command, data=None):
-    return subprocess.run(command, input=data, capture_output=True, check=False).stdout
+    # A selection whose owner never answers fails the check, not the run.
+    try:
+        return subprocess.run(command, input=data, capture_output=True, check=False, timeout=10).stdout
+    except subprocess.TimeoutExpired:
+        return b""
 
 
 def xdotool(*arguments):
