@@ -36,6 +36,9 @@ design.json holds every fact of the window's design once:
                         "copy" (the text of box "from" to the clipboard)
     commandKey          a translating button: the browser extension's
                         keyboard command for its direction on a selection
+    globalKey           a translating button: the resident window's key for
+                        its direction on a selection in any program, as
+                        Ctrl+Alt+LETTER
 - A control with an access key shows it after its description, in the tooltip
   and to screen readers, as accessKeyHint says ({key} is the letter).
 - touchControls are buttons that only the page's touch layout shows, and only
@@ -62,6 +65,21 @@ design.json holds every fact of the window's design once:
   not take), noSelection, framesLeft (after a whole-page translation, the
   {count} frames of other origins the extension may not enter), and
   pageRefused (a page the browser keeps extensions out of).
+- The selection panel, one design for every host that shows a selection's
+  translation (the extension in a page, the resident window in any program):
+  its text in panelFontPixels-pixel type, panelMinWidthEm to panelMaxWidthEm
+  wide and at most panelMaxTextHeightEm tall (scrolling beyond), the copy
+  button's caption and access key from the copying button's row, 替换 as
+  replaceCaption with replaceKey.
+- The resident window (the program started with --resident): its menu entry
+  residentName with residentDescription; the notification area's menu
+  trayShowWindow, trayAutostart (a check box) and trayQuit; and what its panel
+  says where a key cannot translate: noSelection, selectionTooLarge (more than
+  selectionLimit characters; {count} and {limit}), selectionNotText,
+  selectionNoAnswer (the program in front gave no selection), clipboardBusy,
+  clipboardEmpty (the panel on the clipboard's text, with none there) and, in
+  the notification area, keyTaken (a global key another program holds; {key}
+  the key, {caption} its button's caption).
 """
 import json
 import shlex
@@ -118,6 +136,10 @@ def read(path):
             refers(f"{name}'s to", row["to"], ["TextBox"])
             if not row.get("table", "").isidentifier():
                 fail(f"{name}: a translating button names the core's table")
+        global_key = row.get("globalKey")
+        if global_key is not None and (action != "translate" or not (
+                global_key.startswith("Ctrl+Alt+") and len(global_key) == 10 and "A" <= global_key[-1] <= "Z")):
+            fail(f"{name}: a global key is a translating button's, as Ctrl+Alt+LETTER")
         tooltip = row.get("description", "") + (design["accessKeyHint"].replace("{key}", key) if key else "")
         if tooltip:
             row["tooltip"] = tooltip
@@ -133,6 +155,9 @@ def read(path):
             fail(f"{name}: a touch control has a caption, an accessible name and a description")
         refers(f"{name}'s from", row["from"], ["TextBox"])
         row["tooltip"] = row["description"]
+    replace_key = design["replaceKey"]
+    if not (len(replace_key) == 1 and "A" <= replace_key <= "Z"):
+        fail("replaceKey is one letter A to Z")
     refers("startupBox", design["startupBox"], ["TextBox"])
     refers("firstFocus", design["firstFocus"], ["PicturePanel", "Button", "TextBox"])
     return design
@@ -224,6 +249,44 @@ inline constexpr Id firstFocus = Id::{design['firstFocus']};
 inline constexpr std::string_view copyFailed = {cpp_string(design['copyFailed'])};
 inline constexpr std::string_view copyRefused = {cpp_string(design['copyRefused'])};
 inline constexpr std::string_view outputChanged = {cpp_string(design['outputChanged'])};
+
+// The selection panel, as the browser extension shows it too.
+inline constexpr int panelFontPixels = {design['panelFontPixels']};
+inline constexpr int panelMinWidthEm = {design['panelMinWidthEm']}, panelMaxWidthEm = {design['panelMaxWidthEm']};
+inline constexpr int panelMaxTextHeightEm = {design['panelMaxTextHeightEm']};
+inline constexpr std::string_view replaceCaption = {cpp_string(design['replaceCaption'])};
+inline constexpr std::string_view replaceDescription = {cpp_string(design['replaceDescription'])};
+inline constexpr char replaceKey = '{design['replaceKey']}';
+inline constexpr std::string_view accessKeyHint = {cpp_string(design['accessKeyHint'])}; // {{key}}: the letter
+inline constexpr std::string_view panelCopied = {cpp_string(design['panelCopied'])};
+inline constexpr std::string_view noSelection = {cpp_string(design['noSelection'])};
+
+// The resident window: its menu entry, the notification area's menu, its
+// global keys and what its panel says where a key cannot translate.
+inline constexpr std::string_view residentName = {cpp_string(design['residentName'])};
+inline constexpr std::string_view residentDescription = {cpp_string(design['residentDescription'])};
+inline constexpr std::string_view trayShowWindow = {cpp_string(design['trayShowWindow'])};
+inline constexpr std::string_view trayAutostart = {cpp_string(design['trayAutostart'])};
+inline constexpr std::string_view trayQuit = {cpp_string(design['trayQuit'])};
+
+struct GlobalKey
+{{
+    Id button;          // the translating button whose direction it takes
+    char letter;        // with Ctrl+Alt
+    std::string_view name; // as the user reads it: Ctrl+Alt+M
+}};
+
+inline constexpr GlobalKey globalKeys[] = {{
+{chr(10).join(f"    {{Id::{row['name']}, '{row['globalKey'][-1]}', {cpp_string(row['globalKey'])}}}," for row in controls if 'globalKey' in row)}
+}};
+
+inline constexpr int selectionLimit = {design['selectionLimit']}; // characters
+inline constexpr std::string_view selectionTooLarge = {cpp_string(design['selectionTooLarge'])};
+inline constexpr std::string_view selectionNotText = {cpp_string(design['selectionNotText'])};
+inline constexpr std::string_view selectionNoAnswer = {cpp_string(design['selectionNoAnswer'])};
+inline constexpr std::string_view clipboardBusy = {cpp_string(design['clipboardBusy'])};
+inline constexpr std::string_view clipboardEmpty = {cpp_string(design['clipboardEmpty'])};
+inline constexpr std::string_view keyTaken = {cpp_string(design['keyTaken'])};
 
 }} // namespace lanyue::design
 """

@@ -63,13 +63,15 @@ function showPanel(rect, label, text, buttons) {
     const root = host.attachShadow({ mode: 'open' });
     const face = `"${design.fontFace}", SimSun, "Songti SC", "AR PL UMing CN", "Noto Serif CJK SC", serif`;
     const box = styled('div', {
-        'box-sizing': 'border-box', 'max-width': 'min(32em, calc(100vw - 16px))', 'min-width': '12em',
+        'box-sizing': 'border-box', 'max-width': `min(${design.panelMaxWidthEm}em, calc(100vw - 16px))`,
+        'min-width': `${design.panelMinWidthEm}em`,
         padding: '8px', background: '#fff', color: '#000', border: '1px solid #767676',
         'border-radius': '4px', 'box-shadow': '0 2px 8px rgba(0, 0, 0, 0.3)',
-        'font-family': face, 'font-size': '16px', 'line-height': '1.5', 'text-align': 'start',
+        'font-family': face, 'font-size': `${design.panelFontPixels}px`, 'line-height': '1.5', 'text-align': 'start',
     });
     const output = styled('div', {
-        'white-space': 'pre-wrap', 'overflow-wrap': 'anywhere', 'max-height': '12em', overflow: 'auto',
+        'white-space': 'pre-wrap', 'overflow-wrap': 'anywhere', 'max-height': `${design.panelMaxTextHeightEm}em`,
+        overflow: 'auto',
         'user-select': 'text', margin: '0 0 8px',
     }, text);
     output.id = 'translation';
