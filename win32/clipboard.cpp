@@ -183,9 +183,10 @@ void waitForModifiersUp()
 }
 
 // An Alt key that the program saw go down and up with nothing between (the
-// letter went to a global key) puts it in its menu: leaves the menu, so that
-// the keys that follow reach the text.
-void leaveMenu()
+// letter went to a hot key) puts it in its menu once it reads the key: leaves
+// the menu, so that the keys that follow reach the text. After a key of Alt
+// and a letter, waits a moment for the program to read it.
+void leaveMenu(bool afterAlt)
 {
     auto inMenu = [] {
         GUITHREADINFO thread{};
@@ -194,14 +195,7 @@ void leaveMenu()
         return front && GetGUIThreadInfo(GetWindowThreadProcessId(front, nullptr), &thread)
             && (thread.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE));
     };
-    // The Alt key's going up may still be in the program's queue.
-    DWORD process = 0;
-    GetWindowThreadProcessId(GetForegroundWindow(), &process);
-    if (HANDLE handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process)) {
-        WaitForInputIdle(handle, 200);
-        CloseHandle(handle);
-    }
-    if (inMenu()) {
+    if (afterAlt ? waitFor(150, inMenu) : inMenu()) {
         press({VK_ESCAPE});
         waitFor(200, [&] { return !inMenu(); });
     }
@@ -239,10 +233,21 @@ Selection copySelection(HWND owner, HWND target)
     if (!before.save(owner))
         return {Found::held, {}};
     waitForModifiersUp();
-    leaveMenu();
+    leaveMenu(false);
+    // Copied by the program, not by another: Wine, for one, brings the X
+    // clipboard in when the clipboard is opened, at a moment of its own.
+    DWORD program = 0;
+    GetWindowThreadProcessId(target, &program);
     const DWORD sequence = GetClipboardSequenceNumber();
+    auto copied = [&] {
+        if (GetClipboardSequenceNumber() == sequence)
+            return false;
+        DWORD copier = 0;
+        HWND window = GetClipboardOwner();
+        return !window || (GetWindowThreadProcessId(window, &copier) && copier == program);
+    };
     press({VK_CONTROL, 'C'});
-    if (!waitFor(copyWithin, [&] { return GetClipboardSequenceNumber() != sequence; }))
+    if (!waitFor(copyWithin, copied))
         return {target && !answers(target) ? Found::noAnswer : Found::nothing, {}};
 
     Selection selection{Found::held, {}};
@@ -262,7 +267,7 @@ Selection copySelection(HWND owner, HWND target)
     return selection;
 }
 
-bool paste(HWND owner, const std::wstring &text)
+bool paste(HWND owner, const std::wstring &text, bool afterAlt)
 {
     Saved before;
     if (!before.save(owner) || !open(owner))
@@ -275,7 +280,7 @@ bool paste(HWND owner, const std::wstring &text)
     SetClipboardData(CF_UNICODETEXT, nullptr);
     CloseClipboard();
     waitForModifiersUp();
-    leaveMenu();
+    leaveMenu(afterAlt);
     press({VK_CONTROL, 'V'});
     waitFor(readWithin, [] { return rendered; });
     // The program reads the text while it holds the clipboard open; restore

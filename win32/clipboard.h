@@ -36,8 +36,9 @@ Selection copySelection(HWND owner, HWND target);
 
 // Pastes the text over the selection of the program in front: the text on the
 // clipboard, Ctrl+V, and the user's clipboard back once the program has read
-// it. False when another program held the clipboard open.
-bool paste(HWND owner, const std::wstring &text);
+// it. afterAlt: the user asked with a key of Alt and a letter, which may put
+// the program in its menu. False when another program held the clipboard open.
+bool paste(HWND owner, const std::wstring &text, bool afterAlt);
 
 // The owner's answer to WM_RENDERFORMAT: the text that paste offers.
 void render(UINT format);

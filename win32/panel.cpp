@@ -93,7 +93,7 @@ LRESULT CALLBACK panelWindow(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (wParam == escape)
             close();
         else if (IsWindowVisible(panel.copyButton))
-            PostMessageW(panel.owner, WM_COMMAND, wParam == copyKey ? copy : replace, 0);
+            PostMessageW(panel.owner, WM_COMMAND, wParam == copyKey ? copy : replace, 1);
         return 0;
     case WM_CLOSE: close(); return 0;
     }

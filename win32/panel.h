@@ -13,7 +13,7 @@
 namespace panel {
 
 // What the owner receives as WM_COMMAND, from a button or from its key while
-// the panel is open.
+// the panel is open (then with lParam 1).
 enum Command { copy = 1, replace = 2 };
 
 // Registers the panel's window class; the owner receives its commands.

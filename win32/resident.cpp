@@ -188,14 +188,14 @@ void translateSelection(const design::GlobalKey &key)
     panel::showTranslation(selection.text);
 }
 
-void act(int command)
+void act(int command, bool byKey)
 {
     const std::wstring translation = panel::translation();
     if (translation.empty())
         return;
     panel::close();
     const bool done = command == panel::copy ? clipboard::putText(resident.self, translation)
-                                             : clipboard::paste(resident.self, translation);
+                                             : clipboard::paste(resident.self, translation, byKey);
     if (!done)
         panel::showMessage(wide(design::clipboardBusy));
 }
@@ -215,7 +215,7 @@ LRESULT CALLBACK residentWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         if (wParam >= 1 && wParam <= std::size(design::globalKeys))
             translateSelection(design::globalKeys[wParam - 1]);
         return 0;
-    case WM_COMMAND: act(LOWORD(wParam)); return 0;
+    case WM_COMMAND: act(LOWORD(wParam), lParam == 1); return 0;
     case WM_RENDERFORMAT: clipboard::render(UINT(wParam)); return 0;
     }
     // Explorer started again: its notification area is new and empty.

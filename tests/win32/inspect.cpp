@@ -9,13 +9,14 @@
 //   inspect TITLE text    the text of the window's first edit control
 //   inspect - foreground  the title of the window in front
 //   inspect - panel       the resident mode's panel: its text, then each button
-//                         shown as "caption x y", its middle on the screen
+//                         shown as "button CAPTION X Y", its middle on the screen
 //   inspect - balloon     the text of the notification area's balloon on show
 //   inspect - put-image   puts a 2 x 2 picture on the clipboard, as a program
 //                         that copies a picture does
 //   inspect - image       the clipboard's picture (CF_DIB), in hexadecimal
 //   inspect - editor      a program of one plain edit control, titled 编辑框
 //   inspect - deaf        a program titled 不应答 that stops answering on Ctrl+C
+//   inspect - painter     a program titled 图片 that copies a picture on Ctrl+C
 //   inspect L hold-key    holds Ctrl+Alt+L as a global key until a line comes on input
 
 // First: the other Windows headers need its definitions.
@@ -124,6 +125,30 @@ LRESULT CALLBACK deaf(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+std::vector<BYTE> picture();
+bool putPicture()
+{
+    const std::vector<BYTE> bytes = picture();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    const bool put = OpenClipboard(nullptr) && EmptyClipboard() && SetClipboardData(CF_DIB, memory);
+    CloseClipboard();
+    return put;
+}
+
+LRESULT CALLBACK painter(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+        if (wParam == 'C' && GetKeyState(VK_CONTROL) < 0)
+            putPicture();
+        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 // A picture of 2 x 2 pixels, bottom-up, 32 bits a pixel, as CF_DIB holds it.
 std::vector<BYTE> picture()
 {
@@ -171,15 +196,8 @@ int wmain(int argc, wchar_t *argv[])
         }
         return found ? 0 : 1;
     }
-    if (what == L"put-image") {
-        const std::vector<BYTE> bytes = picture();
-        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
-        GlobalUnlock(memory);
-        const bool put = OpenClipboard(nullptr) && EmptyClipboard() && SetClipboardData(CF_DIB, memory);
-        CloseClipboard();
-        return put ? 0 : 1;
-    }
+    if (what == L"put-image")
+        return putPicture() ? 0 : 1;
     if (what == L"image") {
         std::string hex;
         if (OpenClipboard(nullptr)) {
@@ -223,7 +241,7 @@ int wmain(int argc, wchar_t *argv[])
             }
             RECT area;
             GetWindowRect(child, &area);
-            print(textOf(child) + L" " + std::to_wstring((area.left + area.right) / 2) + L" "
+            print(L"button " + textOf(child) + L" " + std::to_wstring((area.left + area.right) / 2) + L" "
                   + std::to_wstring((area.top + area.bottom) / 2));
         }
         return 0;
@@ -244,6 +262,8 @@ int wmain(int argc, wchar_t *argv[])
         return run(L"编辑框", editor);
     if (what == L"deaf")
         return run(L"不应答", deaf);
+    if (what == L"painter")
+        return run(L"图片", painter);
     if (what == L"hold-key") {
         if (!RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, argv[1][0]))
             return 1;

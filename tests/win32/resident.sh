@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The Windows program's resident mode under Wine, on an X server of the test's
+# own, driven as a user drives it: text selected with real keys in Wine's
+# notepad and in a plain edit control, the global keys pressed with xdotool,
+# the panel read and its buttons found through the Windows inspector, the
+# texts and the clipboard read back. Wine delivers a global key only while
+# one of its windows has the focus: the programs in front are Wine's.
+#   resident.sh PROGRAM INSPECT WINE_PREFIX ARTIFACT_DIR DESIGN_SH
+set -uo pipefail
+program=$1 inspect=$2 WINE_PREFIX=$3 artifacts=$4
+mkdir -p "$artifacts"
+here=$(dirname "$0")
+source "$5"
+source "$here/../desktop.sh"
+source "$here/wine.sh"
+export LANG=C.UTF-8 # Wine opens 澜岳对译.exe through the locale
+
+look() { "$wine" "$inspect" "$@" | tr -d '\r'; }
+# The panel as the inspector reads it: its text, and where its buttons are.
+panel_lines() { look - panel >"$work/panel"; }
+panel_text() { until_true 10 panel_lines && grep -v '^button ' "$work/panel" || echo "no panel"; }
+panel_buttons() { sed -n 's/^button \(.*\) [0-9]* [0-9]*$/\1/p' "$work/panel" | xargs; }
+click_button() { xdotool mousemove $(sed -n "s/^button $1[^ ]* \([0-9]*\) \([0-9]*\)$/\1 \2/p" "$work/panel") click 1; }
+no_panel() { [[ "$(look - panel)" == "no panel" ]]; }
+panel_closed() { until_true 10 no_panel && echo closed || echo open; }
+
+windows_clipboard_is() { [[ "$(look - clipboard)" == "$1" ]]; }
+# The user's clipboard: a text another program offers, which Windows programs see.
+user_clipboard() { offer "$1" && until_true 20 windows_clipboard_is "$1"; }
+# A text typed into the program in front through the clipboard, then selected whole.
+put_text() { user_clipboard "$1" && key ctrl+Home ctrl+shift+End ctrl+v ctrl+Home ctrl+shift+End; }
+select_all() { key ctrl+Home ctrl+shift+End; }
+text_of() { look "$1" text; }
+front() { look - foreground; }
+
+caption_of() { local caption=design_$1_caption; echo "${!caption}"; }
+global_key() { local key=design_$1_globalKey; echo "${!key}" | tr 'A-Z' 'a-z'; }
+mt_key=$(global_key cmdMT) tm_key=$(global_key cmdTM)
+copy_key=alt+$(echo "$design_cmdCopy_accessKey" | tr 'A-Z' 'a-z') replace_key=alt+$(echo "$design_replaceKey" | tr 'A-Z' 'a-z')
+hint() { echo "${design_accessKeyHint/\{key\}/$1}"; }
+buttons="$(caption_of cmdCopy)$(hint "$design_cmdCopy_accessKey") $design_replaceCaption$(hint "$design_replaceKey")"
+
+sample=$design_startupText sample_mt=$(startup_translation mt) sample_tm=$(startup_translation tm)
+
+# --- the programs in front: Wine's notepad and a plain edit control ---------------
+start_fixture() { # WHAT TITLE: one of the inspector's stand-in programs
+    "$wine" "$inspect" - "$1" >/dev/null 2>&1 &
+    pids+=($!)
+    timeout 30 xdotool search --sync --onlyvisible --name "^$2\$" | head -1
+}
+"$wine" notepad >"$work/notepad.log" 2>&1 &
+pids+=($!)
+notepad=$(timeout 30 xdotool search --sync --onlyvisible --class notepad | head -1)
+[[ -n "$notepad" ]] || { echo "notepad did not start"; exit 1; }
+notepad_title=$(xdotool getwindowname "$notepad")
+editor=$(start_fixture editor 编辑框)
+
+"$wine" "$program" --resident >"$work/program.log" 2>&1 &
+app=$!
+pids+=("$app")
+until_true 30 eval '"$wine" "$inspect" - balloon >/dev/null; xdotool search --name "^$design_residentName\$" >/dev/null' ||
+    { echo "the resident program did not start"; cat "$work/program.log"; exit 1; }
+check "started with --resident, the window stays hidden" "" "$(xdotool search --onlyvisible --name "^$design_title\$")"
+
+# --- a key, the panel, 替换: in notepad, then in a plain edit control ----------------
+for target in notepad editor; do
+    window=${!target} title=$notepad_title
+    [[ $target == editor ]] && title=编辑框
+    xdotool windowactivate --sync "$window"
+    put_text "$sample"
+    user_clipboard "the user's own text"
+    focus=$(xdotool getwindowfocus)
+    key "$mt_key"
+    check "$target: $mt_key shows the selection's translation, Demon to Heaven" "$sample_mt" "$(panel_text)"
+    check "$target: ... with 复制 and 替换 and their keys" "$buttons" "$(panel_buttons)"
+    check "$target: ... keeps the focus in the program (Windows)" "$title" "$(front)"
+    check "$target: ... keeps the focus in the program (X)" "$focus" "$(xdotool getwindowfocus)"
+    check "$target: ... and the user's clipboard" "the user's own text" "$(look - clipboard)"
+    import -window root "$artifacts/resident-panel-$target.png" 2>/dev/null
+    click_button "$design_replaceCaption"
+    check "$target: 替换 closes the panel" closed "$(panel_closed)"
+    until_true 10 eval '[[ "$(text_of "$title")" == "$sample_mt" ]]'
+    check "$target: ... and replaces the selection with the translation" "$sample_mt" "$(text_of "$title")"
+    check "$target: ... and puts the user's clipboard back" "the user's own text" "$(look - clipboard)"
+    check "$target: ... which other programs read too" "the user's own text" "$(clipboard)"
+    check "$target: ... and the focus stays in the program" "$title" "$(front)"
+
+    # The other direction, and the buttons' keys.
+    put_text "$sample"
+    user_clipboard "the user's own text"
+    key "$tm_key"
+    check "$target: $tm_key translates Heaven to Demon" "$sample_tm" "$(panel_text)"
+    key "$replace_key"
+    check "$target: $replace_key closes the panel" closed "$(panel_closed)"
+    until_true 10 eval '[[ "$(text_of "$title")" == "$sample_tm" ]]'
+    check "$target: ... and replaces, as 替换 does" "$sample_tm" "$(text_of "$title")"
+    check "$target: ... and puts the user's clipboard back" "the user's own text" "$(look - clipboard)"
+done
+
+finish
