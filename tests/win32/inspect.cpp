@@ -102,8 +102,9 @@ LRESULT CALLBACK editor(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     static HWND edit;
     switch (message) {
     case WM_CREATE:
-        edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, 8,
-                               8, 440, 180, window, nullptr, nullptr, nullptr);
+        edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                               WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 8, 8, 440, 180,
+                               window, nullptr, nullptr, nullptr);
         SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
         return 0;
     case WM_SETFOCUS: SetFocus(edit); return 0;

@@ -18,7 +18,7 @@ export LANG=C.UTF-8 # Wine opens 澜岳对译.exe through the locale
 look() { "$wine" "$inspect" "$@" | tr -d '\r'; }
 # The panel as the inspector reads it: its text, and where its buttons are.
 panel_lines() { look - panel >"$work/panel"; }
-panel_text() { until_true 10 panel_lines && grep -v '^button ' "$work/panel" || echo "no panel"; }
+panel_text() { until_true "${1:-10}" panel_lines && grep -v '^button ' "$work/panel" || echo "no panel"; }
 panel_buttons() { sed -n 's/^button \(.*\) [0-9]* [0-9]*$/\1/p' "$work/panel" | xargs; }
 click_button() { xdotool mousemove $(sed -n "s/^button $1[^ ]* \([0-9]*\) \([0-9]*\)$/\1 \2/p" "$work/panel") click 1; }
 no_panel() { [[ "$(look - panel)" == "no panel" ]]; }
@@ -96,5 +96,82 @@ for target in notepad editor; do
     check "$target: ... and replaces, as 替换 does" "$sample_tm" "$(text_of "$title")"
     check "$target: ... and puts the user's clipboard back" "the user's own text" "$(look - clipboard)"
 done
+
+# --- closing, 复制, and a picture on the clipboard -----------------------------------
+window=$notepad title=$notepad_title
+xdotool windowactivate --sync "$window"
+put_text "$sample"
+user_clipboard "the user's own text"
+key "$mt_key"
+panel_text >/dev/null
+key Escape
+check "Esc closes the panel" closed "$(panel_closed)"
+check "... and changes nothing in the program" "$sample" "$(text_of "$title")"
+key "$mt_key"
+panel_text >/dev/null
+xdotool mousemove --window "$window" 400 400 click 1
+check "a click elsewhere closes the panel" closed "$(panel_closed)"
+select_all
+key "$mt_key"
+panel_text >/dev/null
+click_button "$(caption_of cmdCopy)"
+check "复制 closes the panel" closed "$(panel_closed)"
+check "... and leaves the translation on the clipboard" "$sample_mt" "$(look - clipboard)"
+check "... and changes nothing in the program" "$sample" "$(text_of "$title")"
+key "$mt_key"
+panel_text >/dev/null
+key "$copy_key"
+check "$copy_key copies, as 复制 does" "$sample_mt" "$(until_true 10 windows_clipboard_is "$sample_mt"; look - clipboard)"
+
+look - put-image
+picture=$(look - image)
+key "$mt_key"
+check "with a picture on the clipboard, the key still translates" "$sample_mt" "$(panel_text)"
+check "... and the picture is on the clipboard again" "$picture" "$(look - image)"
+click_button "$design_replaceCaption"
+until_true 10 eval '[[ "$(text_of "$title")" == "$sample_mt" ]]'
+check "... 替换 replaces" "$sample_mt" "$(text_of "$title")"
+check "... and puts the picture back too" "$picture" "$(look - image)"
+
+# --- what cannot be translated: a message in the panel, the clipboard unchanged ------
+refused() { # NAME MESSAGE: after the key, in the program in front
+    key "$mt_key"
+    check "$1: the panel says so" "$2" "$(panel_text 60)"
+    check "$1: ... with no button" "" "$(panel_buttons)"
+    check "$1: ... and the user's clipboard is unchanged" "the user's own text" "$(look - clipboard)"
+    key Escape
+    until_true 10 no_panel
+}
+user_clipboard "the user's own text"
+key ctrl+End
+refused "nothing selected" "$design_noSelection"
+
+painter=$(start_fixture painter 图片)
+xdotool windowactivate --sync "$painter"
+refused "a program that copies a picture" "$design_selectionNotText"
+deaf=$(start_fixture deaf 不应答)
+xdotool windowactivate --sync "$deaf"
+refused "a program that never answers Ctrl+C" "$design_selectionNoAnswer"
+
+coproc holder { "$wine" "$inspect" - hold; }
+pids+=("$holder_PID")
+read -r _ <&"${holder[0]}"
+xdotool windowactivate --sync "$notepad"
+select_all
+key "$mt_key"
+check "a clipboard another program holds open: the panel says so" "$design_clipboardBusy" "$(panel_text)"
+echo >&"${holder[1]}"
+key Escape
+until_true 10 no_panel
+check "... and the program is unchanged" "$sample_mt" "$(text_of "$notepad_title")"
+check "... and the user's clipboard too" "the user's own text" "$(look - clipboard)"
+
+# A megabyte selected: more than the panel translates.
+large=$(head -c $((1 << 20)) /dev/zero | tr '\0' a)
+xdotool windowactivate --sync "$editor"
+put_text "$large"
+user_clipboard "the user's own text"
+message=${design_selectionTooLarge//\{count\}/$((1 << 20))}
+refused "a megabyte selected" "${message//\{limit\}/$design_selectionLimit}"
 
 finish
