@@ -68,8 +68,9 @@ Function .onInit
     ${GetParameters} $0
     ClearErrors
     ${GetOptions} $0 "/AUTOSTART" $1
-    IfErrors +2
+    IfErrors done
     !insertmacro SelectSection ${autostart}
+    done:
 FunctionEnd
 
 Section Uninstall

@@ -17,6 +17,7 @@
 //   inspect - editor      a program of one plain edit control, titled 编辑框
 //   inspect - deaf        a program titled 不应答 that stops answering on Ctrl+C
 //   inspect - painter     a program titled 图片 that copies a picture on Ctrl+C
+//   inspect NAME run      the command of the user's Run key's value NAME
 //   inspect L hold-key    holds Ctrl+Alt+L as a global key until a line comes on input
 
 // First: the other Windows headers need its definitions.
@@ -265,6 +266,16 @@ int wmain(int argc, wchar_t *argv[])
         return run(L"不应答", deaf);
     if (what == L"painter")
         return run(L"图片", painter);
+    if (what == L"run") {
+        wchar_t command[1024];
+        DWORD size = sizeof command;
+        if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", argv[1],
+                         RRF_RT_REG_SZ, nullptr, command, &size)
+            != ERROR_SUCCESS)
+            return 1;
+        print(command);
+        return 0;
+    }
     if (what == L"hold-key") {
         if (!RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, argv[1][0]))
             return 1;
