@@ -10,6 +10,7 @@
 //   inspect - foreground  the title of the window in front
 //   inspect - panel       the resident mode's panel: its text, then each button
 //                         shown as "button CAPTION X Y", its middle on the screen
+//   inspect - menu        the open menu's place: "LEFT TOP WIDTH HEIGHT", or "no menu"
 //   inspect - balloon     the text of the notification area's balloon on show
 //   inspect - put-image   puts a 2 x 2 picture on the clipboard, as a program
 //                         that copies a picture does
@@ -246,6 +247,16 @@ int wmain(int argc, wchar_t *argv[])
             print(L"button " + textOf(child) + L" " + std::to_wstring((area.left + area.right) / 2) + L" "
                   + std::to_wstring((area.top + area.bottom) / 2));
         }
+        return 0;
+    }
+    if (what == L"menu") {
+        HWND menu = shown(L"#32768");
+        RECT area{};
+        if (!menu || !GetWindowRect(menu, &area)) {
+            std::puts("no menu");
+            return 0;
+        }
+        std::printf("%ld %ld %ld %ld\n", area.left, area.top, area.right - area.left, area.bottom - area.top);
         return 0;
     }
     if (what == L"balloon") {

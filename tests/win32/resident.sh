@@ -174,4 +174,59 @@ user_clipboard "the user's own text"
 message=${design_selectionTooLarge//\{count\}/$((1 << 20))}
 refused "a megabyte selected" "${message//\{limit\}/$design_selectionLimit}"
 
+# --- the notification area: its menu, a second start, a key another program holds ---
+tray=$(xdotool search --onlyvisible --name 'Wine System Tray' | head -1)
+menu_is() { [[ "$(look - menu)" == "$1" ]]; }
+menu_open() { [[ "$(look - menu)" != "no menu" ]]; }
+# The icon's menu is clicked, not driven by keys: Wine gives no keyboard
+# focus to a program whose only windows are hidden. Its items are rows of
+# equal height in a 3-pixel frame, with a 9-pixel separator before the last.
+choose() { # N: the icon's menu's Nth item, of 3
+    local left top width height row
+    xdotool mousemove --window "$tray" 8 8 click 3
+    until_true 10 menu_open
+    read -r left top width height < <(look - menu)
+    row=$(((height - 6 - 9) / 3))
+    if (($1 < 3)); then
+        xdotool mousemove $((left + width / 2)) $((top + 3 + row * ($1 - 1) + row / 2)) click 1
+    else
+        xdotool mousemove $((left + width / 2)) $((top + height - 3 - row / 2)) click 1
+    fi
+    until_true 10 menu_is "no menu"
+}
+shown_window() { xdotool search --onlyvisible --name "^$design_title\$" | head -1; }
+choose 1 # 显示窗口
+until_true 10 eval '[[ -n "$(shown_window)" ]]'
+window=$(shown_window)
+check "$design_trayShowWindow shows the window" "_NET_WM_NAME(UTF8_STRING) = \"$design_title\"" \
+    "$(xprop -id "$window" _NET_WM_NAME 2>&1)"
+wmctrl -i -c "$window"
+until_true 10 eval '[[ -z "$(shown_window)" ]]'
+check "closing the window hides it, and the program runs on" "hidden, running" \
+    "$([[ -z "$(shown_window)" ]] && kill -0 "$app" 2>/dev/null && echo "hidden, running")"
+"$wine" "$program" --resident
+check "a second start ends at once, with status 0" 0 "$?"
+check "... and shows the first one's window" yes "$(until_true 10 eval '[[ -n "$(shown_window)" ]]' && echo yes)"
+wmctrl -i -c "$(shown_window)"
+
+command="\"$("$wine" winepath -w "$(realpath "$program")" | tr -d '\r')\" --resident"
+choose 2 # 开机启动
+check "$design_trayAutostart starts the resident mode at login" "$command" "$(look lanyue run)"
+choose 2
+check "... and, chosen again, no longer" "" "$(look lanyue run)"
+
+choose 3 # 退出
+until_true 20 eval '! kill -0 $app 2>/dev/null'
+wait "$app"
+check "$design_trayQuit ends the program with status 0" 0 "$?"
+
+coproc key_holder { "$wine" "$inspect" "${design_cmdTM_globalKey: -1}" hold-key; }
+pids+=("$key_holder_PID")
+read -r _ <&"${key_holder[0]}"
+"$wine" "$program" --resident >"$work/program.log" 2>&1 &
+pids+=($!)
+taken=${design_keyTaken//\{key\}/$design_cmdTM_globalKey}
+check "a global key another program holds: the notification area says which, once" \
+    "${taken//\{caption\}/$design_cmdTM_caption}" "$(until_true 30 eval 'look - balloon >"$work/balloon"'; cat "$work/balloon")"
+
 finish
