@@ -242,8 +242,6 @@ inline constexpr Control controls[] = {{
 inline constexpr Id startupBox = Id::{design['startupBox']};
 inline constexpr std::string_view startupText = {cpp_string(design['startupText'])};
 inline constexpr Id firstFocus = Id::{design['firstFocus']};
-// A control's access key as the user reads it, {{key}} the letter.
-inline constexpr std::string_view accessKeyHint = {cpp_string(design['accessKeyHint'])};
 
 inline constexpr std::string_view copyFailed = {cpp_string(design['copyFailed'])};
 inline constexpr std::string_view copyRefused = {cpp_string(design['copyRefused'])};
