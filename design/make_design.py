@@ -254,6 +254,7 @@ inline constexpr int panelMaxTextHeightEm = {design['panelMaxTextHeightEm']};
 inline constexpr std::string_view replaceCaption = {cpp_string(design['replaceCaption'])};
 inline constexpr std::string_view replaceDescription = {cpp_string(design['replaceDescription'])};
 inline constexpr char replaceKey = '{design['replaceKey']}';
+inline constexpr std::string_view accessKeyHint = {cpp_string(design['accessKeyHint'])}; // {{key}}: the letter
 inline constexpr std::string_view panelCopied = {cpp_string(design['panelCopied'])};
 inline constexpr std::string_view noSelection = {cpp_string(design['noSelection'])};
 

@@ -6,8 +6,10 @@
 #include <fontconfig/fontconfig.h>
 #endif
 
+#include "design.h"
 #include "fore.h"
 #ifdef LANYUE_HAVE_XCB
+#include "resident.h"
 #include "x11clipboard.h"
 
 #include <optional>
@@ -44,7 +46,29 @@ int main(int argc, char *argv[])
     }
 #endif
 
+#ifdef LANYUE_HAVE_XCB
+    // lanyue --panel mt|tm: the panel on the clipboard's text, for a key of
+    // the desktop's own settings; lanyue --resident: the window kept in the
+    // notification area, with a global key per direction.
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 3 && arguments[1] == u"--panel") {
+        for (const lanyue::design::Control &row : lanyue::design::controls)
+            if (row.action == lanyue::design::Action::translate
+                && arguments[2] == QString::fromUtf8(row.name.substr(3)).toLower()) {
+                lanyue::showPanelOnClipboard(row);
+                return app.exec();
+            }
+    }
+    const bool resident = arguments.contains(u"--resident");
+#endif
+
     lanyue::fore window;
-    window.show();
+#ifdef LANYUE_HAVE_XCB
+    std::optional<lanyue::Resident> kept;
+    if (resident)
+        kept.emplace(&window, lanyue::X11Desktop::connect(&app));
+    else
+#endif
+        window.show();
     return app.exec();
 }

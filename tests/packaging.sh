@@ -14,7 +14,7 @@ id=cn.liaochuan.lanyue
 root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 for file in usr/bin/lanyue usr/bin/lanyue-translate usr/share/applications/$id.desktop \
-            usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg \
+            usr/share/applications/$id.resident.desktop usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg \
             usr/share/doc/lanyue/copyright usr/share/man/man1/lanyue-translate.1.gz \
             usr/share/man/zh_CN/man1/lanyue-translate.1.gz; do
     check "installed: /$file" yes "$([[ -s "$root/$file" ]] && echo yes)"
@@ -27,6 +27,8 @@ check "the 16x16 icon has 256 colours at most" "colormap" \
     "$(file -b "$root/usr/share/icons/hicolor/16x16/apps/$id.png" | grep -o colormap)"
 check "desktop-file-validate: no error or warning" "" \
     "$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1)"
+check "desktop-file-validate, the resident window's entry: no error or warning" "" \
+    "$(desktop-file-validate "$root/usr/share/applications/$id.resident.desktop" 2>&1)"
 appstream=$(appstreamcli validate-tree --no-net --pedantic "$root/usr" 2>&1; echo "exit status $?")
 check "appstreamcli validate-tree: no error or warning" "exit status 0" \
     "$(grep -E '^ *[EW]:|^exit status' <<<"$appstream")"
@@ -70,7 +72,7 @@ check "recommends an m17n engine of ibus or fcitx5" "ibus-m17n | fcitx5-m17n" \
     "$(dpkg-deb -f "$deb" Recommends 2>/dev/null)"
 contents=$(dpkg-deb -c "$deb" 2>/dev/null | awk '{ print $6 }')
 for file in ./usr/bin/lanyue ./usr/bin/lanyue-translate ./usr/share/applications/$id.desktop \
-            ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/16x16/apps/$id.png; do
+            ./usr/share/applications/$id.resident.desktop ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/16x16/apps/$id.png; do
     check "the package holds $file" yes "$(grep -qx -- "$file" <<<"$contents" && echo yes)"
 done
 for file in ./usr/share/doc/lanyue/copyright ./usr/share/man/man1/lanyue-translate.1.gz \
