@@ -113,7 +113,10 @@ public:
     {
         if (!open(owner))
             return false;
-        EmptyClipboard();
+        if (!EmptyClipboard()) {
+            CloseClipboard();
+            return false;
+        }
         for (const Item &item : m_items) {
             HANDLE data = nullptr;
             if (item.format == CF_ENHMETAFILE || item.format == CF_DSPENHMETAFILE) {

@@ -166,13 +166,15 @@ until_true 10 no_panel
 check "... and the program is unchanged" "$sample_mt" "$(text_of "$notepad_title")"
 check "... and the user's clipboard too" "the user's own text" "$(look - clipboard)"
 
-# A megabyte selected: more than the panel translates.
-large=$(head -c $((1 << 20)) /dev/zero | tr '\0' a)
+# A selection of twice as many characters as the panel translates, in one
+# line. (Wine's edit control takes longer than the key waits, half a second,
+# to copy a megabyte.)
+large=$(head -c $((2 * design_selectionLimit)) /dev/zero | tr '\0' a)
 xdotool windowactivate --sync "$editor"
 put_text "$large"
 user_clipboard "the user's own text"
-message=${design_selectionTooLarge//\{count\}/$((1 << 20))}
-refused "a megabyte selected" "${message//\{limit\}/$design_selectionLimit}"
+message=${design_selectionTooLarge//\{count\}/${#large}}
+refused "twice the characters the panel translates" "${message//\{limit\}/$design_selectionLimit}"
 
 # --- the notification area: its menu, a second start, a key another program holds ---
 tray=$(xdotool search --onlyvisible --name 'Wine System Tray' | head -1)
