@@ -26,7 +26,15 @@ panel_closed() { until_true 10 no_panel && echo closed || echo open; }
 
 windows_clipboard_is() { [[ "$(look - clipboard)" == "$1" ]]; }
 # The user's clipboard: a text another program offers, which Windows programs see.
-user_clipboard() { offer "$1" && until_true 20 windows_clipboard_is "$1"; }
+# Offered again where Wine, busy with a long text, lets the first offer pass.
+user_clipboard() {
+    local attempt
+    for attempt in 1 2 3; do
+        offer "$1"
+        until_true 10 windows_clipboard_is "$1" && return
+    done
+    echo "the clipboard did not take the test's text"
+}
 # A text typed into the program in front through the clipboard, then selected whole.
 put_text() { user_clipboard "$1" && key ctrl+Home ctrl+shift+End ctrl+v ctrl+Home ctrl+shift+End; }
 select_all() { key ctrl+Home ctrl+shift+End; }
@@ -140,7 +148,7 @@ refused() { # NAME MESSAGE: after the key, in the program in front
     check "$1: ... with no button" "" "$(panel_buttons)"
     check "$1: ... and the user's clipboard is unchanged" "the user's own text" "$(look - clipboard)"
     key Escape
-    until_true 10 no_panel
+    until_true 5 no_panel
 }
 user_clipboard "the user's own text"
 key ctrl+End
@@ -152,6 +160,12 @@ refused "a program that copies a picture" "$design_selectionNotText"
 deaf=$(start_fixture deaf 不应答)
 xdotool windowactivate --sync "$deaf"
 refused "a program that never answers Ctrl+C" "$design_selectionNoAnswer"
+# It would go on not answering, Esc included, and hold up what Windows
+# sends every program: it ends here.
+kill "$(xdotool getwindowpid "$deaf")"
+xdotool windowactivate --sync "$notepad"
+key Escape
+until_true 10 no_panel
 
 coproc holder { "$wine" "$inspect" - hold; }
 pids+=("$holder_PID")
@@ -185,7 +199,7 @@ menu_open() { [[ "$(look - menu)" != "no menu" ]]; }
 # equal height in a 3-pixel frame, with a 9-pixel separator before the last.
 choose() { # N: the icon's menu's Nth item, of 3
     local left top width height row
-    xdotool mousemove --window "$tray" 8 8 click 3
+    xdotool windowraise "$tray" mousemove --window "$tray" 8 8 click 3 # above notepad
     until_true 10 menu_open
     read -r left top width height < <(look - menu)
     row=$(((height - 6 - 9) / 3))
