@@ -12,9 +12,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     panelClass.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
     panelClass.lpszClassName = L"minimal.panel";
     RegisterClassW(&panelClass);
-    HWND panel = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"minimal.panel",
-                                 L"minimal panel", WS_POPUP | WS_BORDER, 100, 100, 300, 100, nullptr, nullptr,
-                                 instance, nullptr);
+    HWND panel =
+        CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"minimal.panel", L"minimal panel",
+                        WS_POPUP | WS_BORDER, 100, 100, 300, 100, nullptr, nullptr, instance, nullptr);
     if (!panel || !RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'M'))
         return 1;
     MSG message;
