@@ -1,6 +1,9 @@
 ; The installer of the Windows program, built by makensis on Debian:
 ; for the current user, without administrator rights.
-;   makensis -INPUTCHARSET UTF8 -DPROGRAM=… -DTRANSLATE=… -DICON=… -DVERSION=… -DOUTFILE=… installer.nsi
+;   makensis -INPUTCHARSET UTF8 -DPROGRAM=… -DTRANSLATE=… -DICON=… -DVERSION=… -DOUTFILE=…
+;            -DRESIDENT_NAME=… -DRESIDENT_DESCRIPTION=… -DAUTOSTART_CAPTION=… -DAUTOSTART_VALUE=… installer.nsi
+; The resident mode's start at login is a choice on the components page, off
+; unless chosen; a silent install takes it with /AUTOSTART.
 Unicode true
 Target amd64-unicode
 RequestExecutionLevel user
@@ -9,6 +12,9 @@ SetCompressor /SOLID lzma
 
 !define NAME "澜岳对译"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\lanyue"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!include "FileFunc.nsh"
+!include "Sections.nsh"
 
 Name "${NAME}"
 OutFile "${OUTFILE}"
@@ -18,6 +24,7 @@ InstallDir "$LOCALAPPDATA\Programs\${NAME}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
+Page components
 Page directory
 Page instfiles
 UninstPage uninstConfirm
@@ -39,6 +46,8 @@ Section
     File "/oname=lanyue-translate.exe" "${TRANSLATE}"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortcut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\${NAME}.exe"
+    CreateShortcut "$SMPROGRAMS\${RESIDENT_NAME}.lnk" "$INSTDIR\${NAME}.exe" "--resident" "" "" SW_SHOWNORMAL "" \
+        "${RESIDENT_DESCRIPTION}"
     ; What Windows' list of installed programs shows, for this user.
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${NAME}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -51,8 +60,23 @@ Section
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+Section /o "${AUTOSTART_CAPTION}" autostart
+    WriteRegStr HKCU "${RUN_KEY}" "${AUTOSTART_VALUE}" '"$INSTDIR\${NAME}.exe" --resident'
+SectionEnd
+
+Function .onInit
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/AUTOSTART" $1
+    IfErrors done
+    !insertmacro SelectSection ${autostart}
+    done:
+FunctionEnd
+
 Section Uninstall
     Delete "$SMPROGRAMS\${NAME}.lnk"
+    Delete "$SMPROGRAMS\${RESIDENT_NAME}.lnk"
+    DeleteRegValue HKCU "${RUN_KEY}" "${AUTOSTART_VALUE}"
     Delete "$INSTDIR\${NAME}.exe"
     Delete "$INSTDIR\lanyue-translate.exe"
     Delete "$INSTDIR\uninstall.exe"

@@ -9,7 +9,9 @@
 #include <shlwapi.h>
 #include <wrl/client.h>
 
+#include "clipboard.h"
 #include "design.h"
+#include "resident.h"
 #include "resources.h"
 #include "translator_of.h"
 
@@ -105,6 +107,7 @@ struct Fore
     UINT dpi = USER_DEFAULT_SCREEN_DPI;
     HBITMAP bitmap = nullptr; // owned by the picture that wWinMain holds
     SIZE bitmapSize{};
+    bool resident = false; // closing the window hides it: the program runs on
 
     HWND control(design::Id id) const { return controls[std::size_t(id)]; }
 } fore;
@@ -217,31 +220,9 @@ void TranslateText(HWND source, HWND destination, const lanyue::Translator &tabl
     SetWindowTextW(destination, text.c_str());
 }
 
-// Clears the clipboard, then puts the text on it as Unicode text; false when
-// any step fails (another program may hold the clipboard open).
-bool putOnClipboard(const std::wstring &text)
-{
-    if (!OpenClipboard(fore.window))
-        return false;
-    bool done = false;
-    if (EmptyClipboard()) {
-        const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-        if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-            if (void *copy = GlobalLock(memory)) {
-                std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t *>(copy));
-                GlobalUnlock(memory);
-                done = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-            }
-            if (!done)
-                GlobalFree(memory); // the clipboard owns it only once it took it
-        }
-    }
-    return CloseClipboard() && done;
-}
-
 void copyText(HWND source)
 {
-    if (!putOnClipboard(textOf(source)))
+    if (!clipboard::putText(fore.window, textOf(source)))
         MessageBoxW(fore.window, wide(design::copyFailed).c_str(), wide(design::title).c_str(), MB_OK | MB_ICONERROR);
 }
 
@@ -296,6 +277,11 @@ LRESULT CALLBACK window(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     }
+    case WM_CLOSE:
+        if (!fore.resident)
+            break;
+        ShowWindow(hwnd, SW_HIDE);
+        return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -369,6 +355,7 @@ HACCEL createControls(HINSTANCE instance)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
+    fore.resident = __argc == 2 && std::wstring_view(__wargv[1]) == L"--resident";
     const ComApartment com;
     if (FAILED(com.result))
         return 1;
@@ -407,8 +394,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     // The window's load: the start-up text, and no translation.
     SetWindowTextW(fore.control(design::startupBox), wide(design::startupText).c_str());
     fore.focus = fore.control(design::firstFocus);
-    ShowWindow(fore.window, show);
-    SetFocus(fore.focus);
+    if (fore.resident) {
+        // Hidden until the notification area's menu shows it.
+        if (!startResident(instance, fore.window))
+            return 0;
+    } else {
+        ShowWindow(fore.window, show);
+        SetFocus(fore.focus);
+    }
 
     MSG message;
     BOOL got;

@@ -69,8 +69,10 @@ check("the manifest asks for common controls 6 and per-monitor DPI awareness", [
        ">PerMonitorV2<" in text])
 
 # Statically linked: no C++ runtime, GCC or thread library beside the program.
-windows_own = {"comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll",
-               "shlwapi.dll", "user32.dll"}
+# The resident mode's notification-area icon (shell32) and Run value (advapi32)
+# are Windows' own too.
+windows_own = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll",
+               "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll"}
 imported = {i.dll.decode().lower() for i in pe.DIRECTORY_ENTRY_IMPORT}
 check("only Windows' own libraries are imported", set(), imported - windows_own)
 

@@ -6,6 +6,20 @@
 //   inspect TITLE tooltip the text of the tooltip on show
 //   inspect - hold        holds the clipboard open until a line comes on input
 //   inspect - clipboard   the text on the clipboard, as Windows programs see it
+//   inspect TITLE text    the text of the window's first edit control
+//   inspect - foreground  the title of the window in front
+//   inspect - panel       the resident mode's panel: its text, then each button
+//                         shown as "button CAPTION X Y", its middle on the screen
+//   inspect - menu        the open menu's place: "LEFT TOP WIDTH HEIGHT", or "no menu"
+//   inspect - balloon     the text of the notification area's balloon on show
+//   inspect - put-image   puts a 2 x 2 picture on the clipboard, as a program
+//                         that copies a picture does
+//   inspect - image       the clipboard's picture (CF_DIB), in hexadecimal
+//   inspect - editor      a program of one plain edit control, titled 编辑框
+//   inspect - deaf        a program titled 不应答 that stops answering on Ctrl+C
+//   inspect - painter     a program titled 图片 that copies a picture on Ctrl+C
+//   inspect NAME run      the command of the user's Run key's value NAME
+//   inspect L hold-key    holds Ctrl+Alt+L as a global key until a line comes on input
 
 // First: the other Windows headers need its definitions.
 #include <windows.h>
@@ -13,8 +27,10 @@
 #include <oleacc.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -46,6 +62,113 @@ std::wstring accessibleName(HWND control)
     return result;
 }
 
+std::wstring textOf(HWND window)
+{
+    std::wstring text(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0) + 1, L'\0');
+    text.resize(SendMessageW(window, WM_GETTEXT, text.size(), LPARAM(text.data())));
+    return text;
+}
+
+// A visible top-level window of the class, of any program.
+HWND shown(const wchar_t *className)
+{
+    for (HWND window = FindWindowExW(nullptr, nullptr, className, nullptr); window;
+         window = FindWindowExW(nullptr, window, className, nullptr))
+        if (IsWindowVisible(window))
+            return window;
+    return nullptr;
+}
+
+// Runs a window of its own until it is closed: the fixtures that stand for
+// other people's programs.
+int run(const wchar_t *title, WNDPROC procedure)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = L"inspect.fixture";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 480,
+                                  240, nullptr, nullptr, windowClass.hInstance, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return window ? 0 : 1;
+}
+
+LRESULT CALLBACK editor(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static HWND edit;
+    switch (message) {
+    case WM_CREATE:
+        edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                               WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 8, 8, 440, 180,
+                               window, nullptr, nullptr, nullptr);
+        SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+        return 0;
+    case WM_SETFOCUS: SetFocus(edit); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Answers nothing once Ctrl+C is pressed, for longer than any test waits.
+LRESULT CALLBACK deaf(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+        if (wParam == 'C' && GetKeyState(VK_CONTROL) < 0)
+            Sleep(60000);
+        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+std::vector<BYTE> picture();
+bool putPicture()
+{
+    const std::vector<BYTE> bytes = picture();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    const bool put = OpenClipboard(nullptr) && EmptyClipboard() && SetClipboardData(CF_DIB, memory);
+    CloseClipboard();
+    return put;
+}
+
+LRESULT CALLBACK painter(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+        if (wParam == 'C' && GetKeyState(VK_CONTROL) < 0)
+            putPicture();
+        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A picture of 2 x 2 pixels, bottom-up, 32 bits a pixel, as CF_DIB holds it.
+std::vector<BYTE> picture()
+{
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 2;
+    header.biHeight = 2;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    const DWORD pixels[] = {0x00ff0000, 0x0000ff00, 0x000000ff, 0x00ffffff};
+    std::vector<BYTE> bytes(sizeof header + sizeof pixels);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    std::memcpy(bytes.data() + sizeof header, pixels, sizeof pixels);
+    return bytes;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t *argv[])
@@ -75,6 +198,102 @@ int wmain(int argc, wchar_t *argv[])
             CloseClipboard();
         }
         return found ? 0 : 1;
+    }
+    if (what == L"put-image")
+        return putPicture() ? 0 : 1;
+    if (what == L"image") {
+        std::string hex;
+        if (OpenClipboard(nullptr)) {
+            if (HANDLE data = GetClipboardData(CF_DIB)) {
+                const auto *bytes = static_cast<const BYTE *>(GlobalLock(data));
+                // The header and the pixels, without what the system may pad.
+                const auto *header = reinterpret_cast<const BITMAPINFOHEADER *>(bytes);
+                const std::size_t size =
+                    header->biSize + std::size_t(header->biWidth) * std::abs(header->biHeight) * header->biBitCount / 8;
+                for (std::size_t i = 0; i < size && i < GlobalSize(data); ++i) {
+                    char digits[3];
+                    std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+                    hex += digits;
+                }
+                GlobalUnlock(data);
+            }
+            CloseClipboard();
+        }
+        std::puts(hex.empty() ? "no picture" : hex.c_str());
+        return hex.empty() ? 1 : 0;
+    }
+    if (what == L"foreground") {
+        HWND front = GetForegroundWindow();
+        print(front ? textOf(front) : L"no window in front");
+        return front ? 0 : 1;
+    }
+    if (what == L"panel") {
+        HWND panel = shown(L"lanyue.panel");
+        if (!panel) {
+            std::fputs("no panel\n", stdout);
+            return 1;
+        }
+        for (HWND child = GetWindow(panel, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(child))
+                continue;
+            wchar_t name[32] = L"";
+            GetClassNameW(child, name, int(std::size(name)));
+            if (_wcsicmp(name, L"Button")) {
+                print(textOf(child));
+                continue;
+            }
+            RECT area;
+            GetWindowRect(child, &area);
+            print(L"button " + textOf(child) + L" " + std::to_wstring((area.left + area.right) / 2) + L" "
+                  + std::to_wstring((area.top + area.bottom) / 2));
+        }
+        return 0;
+    }
+    if (what == L"menu") {
+        HWND menu = shown(L"#32768");
+        RECT area{};
+        if (!menu || !GetWindowRect(menu, &area)) {
+            std::puts("no menu");
+            return 0;
+        }
+        std::printf("%ld %ld %ld %ld\n", area.left, area.top, area.right - area.left, area.bottom - area.top);
+        return 0;
+    }
+    if (what == L"balloon") {
+        for (HWND tip = FindWindowExW(nullptr, nullptr, L"tooltips_class32", nullptr); tip;
+             tip = FindWindowExW(nullptr, tip, L"tooltips_class32", nullptr)) {
+            const std::wstring text = textOf(tip);
+            if (IsWindowVisible(tip) && !text.empty()) {
+                print(text);
+                return 0;
+            }
+        }
+        std::fputs("no balloon\n", stdout);
+        return 1;
+    }
+    if (what == L"editor")
+        return run(L"编辑框", editor);
+    if (what == L"deaf")
+        return run(L"不应答", deaf);
+    if (what == L"painter")
+        return run(L"图片", painter);
+    if (what == L"run") {
+        wchar_t command[1024];
+        DWORD size = sizeof command;
+        if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", argv[1],
+                         RRF_RT_REG_SZ, nullptr, command, &size)
+            != ERROR_SUCCESS)
+            return 1;
+        print(command);
+        return 0;
+    }
+    if (what == L"hold-key") {
+        if (!RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, argv[1][0]))
+            return 1;
+        std::puts("held");
+        std::fflush(stdout);
+        std::getchar();
+        return 0;
     }
     HWND window = FindWindowW(nullptr, argv[1]);
     if (!window) {
@@ -143,6 +362,11 @@ int wmain(int argc, wchar_t *argv[])
             return 1;
         }
         print(text);
+        return 0;
+    }
+    if (what == L"text") {
+        HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr);
+        print(textOf(edit ? edit : window));
         return 0;
     }
     if (what == L"focus") {
