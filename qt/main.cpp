@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include <cstdio>
 #include <future>
 
 #ifdef LANYUE_HAVE_FONTCONFIG
@@ -51,13 +52,20 @@ int main(int argc, char *argv[])
     // the desktop's own settings; lanyue --resident: the window kept in the
     // notification area, with a global key per direction.
     const QStringList arguments = app.arguments();
-    if (arguments.size() == 3 && arguments[1] == u"--panel") {
-        for (const lanyue::design::Control &row : lanyue::design::controls)
-            if (row.action == lanyue::design::Action::translate
-                && arguments[2] == QString::fromUtf8(row.name.substr(3)).toLower()) {
-                lanyue::showPanelOnClipboard(row);
-                return app.exec();
-            }
+    if (arguments.size() >= 2 && arguments[1] == u"--panel") {
+        if (arguments.size() == 3)
+            for (const lanyue::design::Control &row : lanyue::design::controls)
+                if (row.action == lanyue::design::Action::translate
+                    && arguments[2] == QString::fromUtf8(row.name.substr(3)).toLower()) {
+                    lanyue::showPanelOnClipboard(row);
+                    return app.exec();
+                }
+        // Bound to a key, a mistyped command must not open the window
+        // instead: it says what is wrong where the desktop logs it.
+        const QString wrong = arguments.size() == 3 ? QStringLiteral("未知的翻译方向 “%1”").arg(arguments[2])
+                                                    : QStringLiteral("--panel 后面须是一个翻译方向");
+        std::fputs(qUtf8Printable(QStringLiteral("lanyue：%1\n用法：lanyue --panel mt|tm\n").arg(wrong)), stderr);
+        return 2;
     }
     const bool resident = arguments.contains(u"--resident");
 #endif
