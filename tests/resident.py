@@ -347,6 +347,70 @@ try:
 except subprocess.TimeoutExpired:
     check("退出 ends the program", 0, None)
 
+# ---- lanyue --panel mt|tm: the panel on the clipboard's text, as a key of the desktop's own settings starts it ----
+# (the way on Wayland; here on X11, with the same panel and clipboard code)
+check("--panel: nobody holds the clipboard before", b"", clipboard("TARGETS"))
+
+
+def panel_on_clipboard(name, argument, direction, expected):
+    """Starts lanyue --panel, waits for the panel to say expected, and
+    returns the program, the panel's texts and buttons."""
+    process = start(program, "--panel", argument, env=env, stderr=resident_log)
+    seen = shown(application(process.pid), caption(direction), expected)
+    check(f"{name}: the panel shows", expected, seen[0][0] if seen else None)
+    return process, seen
+
+
+def ends_on_escape(name, process):
+    xdotool("key", "Escape")
+    try:
+        status = process.wait(5)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(f"{name}: Esc closes the panel and the program ends with status 0", 0, status)
+
+
+for name, argument, direction, case in (("--panel mt", "mt", "cmdMT", sample),
+                                        ("--panel tm", "tm", "cmdTM", greeting)):
+    keeper = offer("clipboard", case["text"].encode())
+    process, seen = panel_on_clipboard(f"{name}: the clipboard's translation", argument, direction, case[argument])
+    check(f"{name}: with 复制 and its key, no 替换", [copy_caption], sorted(seen[1]) if seen else None)
+    screenshot(f"panel-{argument}.png")
+    if seen:
+        click(seen[1][copy_caption])
+    check(f"{name}: 复制 clicked leaves the translation on the clipboard", case[argument],
+          until(lambda: clipboard().decode() == case[argument] and case[argument], 5) or clipboard().decode())
+    seen = shown(application(process.pid), caption(direction))
+    check(f"{name}: the panel says it is copied", design["panelCopied"],
+          seen[0][1] if seen and len(seen[0]) > 1 else None)
+    ends_on_escape(name, process)
+    keeper.kill()
+    keeper.wait()
+
+# Nobody holds the clipboard now: the copy's owner has ended.
+for name, data, target, message in (("--panel on an empty clipboard", None, None, design["clipboardEmpty"]),
+                                    ("--panel on an image", red_png.read_bytes(), "image/png",
+                                     design["selectionNotText"])):
+    keeper = offer("clipboard", data, target) if data else None
+    process, seen = panel_on_clipboard(name, "mt", "cmdMT", message)
+    check(f"{name}: no button", [], sorted(seen[1]) if seen else None)
+    ends_on_escape(name, process)
+    check(f"{name}: the clipboard is unchanged", data or b"", clipboard(target) if target else clipboard("TARGETS"))
+    if keeper:
+        keeper.kill()
+
+# A command bound to a key with a mistake in it must say so, not open the window.
+for name, arguments, named in (("--panel xx", ["--panel", "xx"], "“xx”"),
+                               ("--panel without a direction", ["--panel"], "--panel mt|tm"),
+                               ("--panel mt with one argument too many", ["--panel", "mt", "tm"], "--panel mt|tm")):
+    try:
+        ended = subprocess.run([program, *arguments], env=env, capture_output=True, timeout=10, check=False)
+        status, said = ended.returncode, ended.stderr.decode()
+    except subprocess.TimeoutExpired:
+        status, said = None, ""
+    check(f"{name}: ends with status 2", 2, status)
+    check(f"{name}: says what is wrong", True, named in said and "用法" in said)
+
 print(f"{passed} passed, {failed} failed")
 for process in reversed(started):
     if process.poll() is None:
