@@ -8,11 +8,14 @@ test can open it, so the test calls the extension's menu handler
 (background.js's menuClicked) with the arguments the menu gives, in the
 extension's service worker.
 
-usage: on-x-server.sh extension_chromium.py EXTENSION_DIR DESIGN_JSON LANYUE_JS SCREENSHOT_DIR
+usage: on-x-server.sh extension_chromium.py EXTENSION_DIR DESIGN_JSON LANYUE_JS EDITORS_DIR SCREENSHOT_DIR
+
+EDITORS_DIR is where tests/editors/install.sh put the live components' bundle.
 
 Pages, served from 127.0.0.1: Debian's own HTML documentation with its text
 put into the Heaven language, a page with a strict Content-Security-Policy,
-one that adds text after it has loaded, one with no text, and one with an
+one that adds text after it has loaded, one with live Lit and Preact
+components, one with no text, and one with an
 editable field of each kind.
 """
 
@@ -27,7 +30,7 @@ from cdp import Browser, Session, press_toolbar_button
 from extension_common import (DOCUMENTS, EDITABLE_FIELDS, WHOLE_PAGES, Core, check, check_package, check_whole_page,
                               failures, leaving, make_site, serve)
 
-extension_dir, design_json, lanyue_js, screenshot_dir = sys.argv[1:]
+extension_dir, design_json, lanyue_js, editors_dir, screenshot_dir = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
 screenshot_dir = Path(screenshot_dir)
 screenshot_dir.mkdir(parents=True, exist_ok=True)
@@ -238,7 +241,7 @@ async def main():
           manifest['background'])
     with tempfile.TemporaryDirectory() as folder:
         site = Path(folder, 'site')
-        make_site(site, lambda texts: translated('cmdMT', texts))
+        make_site(site, lambda texts: translated('cmdMT', texts), editors_dir)
         server, base = serve(site)
         browser = Browser(Path(folder, 'profile'), extension_dir)
         try:

@@ -8,6 +8,7 @@ them; serve(FOLDER) serves them on 127.0.0.1, the strict page with its
 Content-Security-Policy.
 """
 
+import asyncio
 import html
 import json
 import re
@@ -139,6 +140,13 @@ document.addEventListener('DOMContentLoaded', () => {
 ''',
     'frame.html': ('<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Fbvw</title></head>'
                    '<body><p title="Ycz">Dagf jbvn</p></body></html>'),
+    # Live components from their npm packages (editors/components.js): a Lit
+    # element with its text in its shadow root and a Preact component, each
+    # changing its text on a click, and a Lit element that is in the page
+    # from the start but defined only when the page calls defineLate().
+    'components.html': '''<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Xzgmmv</title>
+<script type="module" src="bundle/components.js"></script></head>
+<body><x-lit-toggle></x-lit-toggle><div id="preact-root"></div><div id="late"><x-late></x-late></div></body></html>''',
     # No text at all.
     'empty.html': '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body></body></html>',
 }
@@ -152,9 +160,11 @@ def in_heaven_language(page, to_heaven):
     return ''.join(parts)
 
 
-def make_site(folder, to_heaven):
-    """The pages in folder; to_heaven(texts) gives texts in the Heaven language."""
+def make_site(folder, to_heaven, editors_dir):
+    """The pages in folder; to_heaven(texts) gives texts in the Heaven language;
+    editors_dir is where tests/editors/install.sh put the components' bundle."""
     folder.mkdir(parents=True)
+    Path(folder, 'bundle').symlink_to(Path(editors_dir, 'bundle').resolve())
     for name, path in DOCUMENTS.items():
         page = Path(path).read_text(encoding='utf-8')
         Path(folder, f'{name}.html').write_text(in_heaven_language(page, to_heaven), encoding='utf-8')
@@ -259,15 +269,47 @@ def expected_page(core, snapshot, button):
 # The pages each engine translates whole: name, file, the button.
 WHOLE_PAGES = [(document, f'{document}.html', 'cmdTM') for document in DOCUMENTS] + [
     ('strict CSP', 'strict.html', 'cmdTM'), ('fields and attributes', 'fields.html', 'cmdMT'),
-    ('shadow roots, frames and labels', 'structures.html', 'cmdTM'), ('no text', 'empty.html', 'cmdMT')]
+    ('shadow roots, frames and labels', 'structures.html', 'cmdTM'),
+    ('Lit and Preact components', 'components.html', 'cmdTM'), ('no text', 'empty.html', 'cmdMT')]
 
-# What the structures page attaches while it is translated (a closed shadow
-# root holding an open one, and a text added inside an open root), read.
-LATER = ("const root = closedShadowRoots.get(document.querySelector('#later div'));"
-         "const inner = root.querySelector('x-inner').shadowRoot.firstChild;"
-         "return [root.firstChild.textContent, inner.textContent, inner.getAttribute('aria-label'),"
-         "        document.getElementById('card').shadowRoot.lastChild.textContent];")
-LATER_TEXTS = ['Gbv ywa', 'Nbyz kwyd', 'Cbfw', 'Mwssw']
+# What a page does while it is translated, and what of it the extension
+# translates as it comes: path → (what is checked; a script that acts, given
+# the texts; one that reads them back; the texts; one that tidies after 原文
+# so that the page is as it was, but for the markup named last).
+LATER = {
+    # A closed shadow root attached holding an open one, and a text added
+    # inside an open root.
+    'structures.html': (
+        'text in shadow roots attached after translation began, closed and open within',
+        'addShadowed(args[0]); addToCard(args[3])',
+        "const root = closedShadowRoots.get(document.querySelector('#later div'));"
+        "const inner = root.querySelector('x-inner').shadowRoot.firstChild;"
+        "return [root.firstChild.textContent, inner.textContent, inner.getAttribute('aria-label'),"
+        "        document.getElementById('card').shadowRoot.lastChild.textContent];",
+        ['Gbv ywa', 'Nbyz kwyd', 'Cbfw', 'Mwssw'],
+        "document.getElementById('later').replaceChildren();"
+        "document.getElementById('card').shadowRoot.lastChild.remove();", ''),
+    # Each component's button clicked: Lit writes its new text into its shadow
+    # root, Preact into the light DOM.
+    'components.html': (
+        "the Lit and Preact components' updates",
+        "document.querySelector('x-lit-toggle').shadowRoot.querySelector('button').click();"
+        "document.querySelector('#preact button').click();",
+        "return [document.querySelector('x-lit-toggle').shadowRoot.querySelector('p').textContent,"
+        "        document.querySelector('#preact p').textContent];",
+        ['Cbfw jbvn', 'Cbfw jbvn'],
+        # Back to their first texts; the element defined late is taken out, as
+        # its shadow root cannot be.
+        "document.querySelector('x-lit-toggle').shadowRoot.querySelector('button').click();"
+        "document.querySelector('#preact button').click();"
+        "document.getElementById('late').replaceChildren();", '<x-late></x-late>'),
+}
+
+# The element of the components page defined after 整页 was pressed, whose
+# shadow root is attached as it upgrades, with no change in the DOM that the
+# extension observes: its text, once it is there.
+LATE = "return document.querySelector('x-late').shadowRoot?.textContent ?? null"
+LATE_TEXT = 'Gbv ywa'
 
 
 async def check_whole_page(name, path, button, page, popup, core, design):
@@ -285,18 +327,28 @@ async def check_whole_page(name, path, button, page, popup, core, design):
     frames_left = design['framesLeft'].replace('{count}', '1') if path == 'structures.html' else ''
     got = await popup.message(frames_left)
     check(f'{name}: the popup says how many frames of other origins were left', got == frames_left, got)
-    if path == 'structures.html':
-        await page.evaluate('addShadowed(args[0]); addToCard(args[3])', *LATER_TEXTS)
-        translation = core(button, LATER_TEXTS)
-        got = await page.settled(LATER, translation)
-        check('structures: text in shadow roots attached after translation began, closed and open within,'
-              ' translated as it comes', got == translation, [got, translation])
+    later = LATER.get(path)
+    if later:
+        what, act, read, texts, tidy, tidied = later
+        await page.evaluate(act, *texts)
+        translation = core(button, texts)
+        got = await page.settled(read, translation)
+        check(f'{name}: {what} translated as they come', got == translation, [got, translation])
+    if path == 'components.html':
+        # A known limit: the element upgraded late attaches its shadow root
+        # with no change that the extension observes, so its text is left.
+        await page.evaluate('defineLate()')
+        await page.settled(LATE, LATE_TEXT)
+        await asyncio.sleep(1)
+        got = await page.evaluate(LATE)
+        check(f'{name}: (known limit) the text of an element defined after 整页 is left as it was',
+              got == LATE_TEXT, got)
     await popup.click('original')
-    if path == 'structures.html':
-        got = await page.settled(LATER, LATER_TEXTS)
-        check('structures: 原文 puts back the text in shadow roots attached later', got == LATER_TEXTS, got)
-        await page.evaluate("document.getElementById('later').replaceChildren();"
-                            "document.getElementById('card').shadowRoot.lastChild.remove();")
+    if later:
+        got = await page.settled(read, texts)
+        check(f'{name}: 原文 puts back {what}', got == texts, got)
+        await page.evaluate(tidy)
+        markup = markup.replace(tidied, '', 1)
     got = await page.settled(SNAPSHOT, original)
     check(f'{name}: 原文 puts back every text as it was', got == original,
           [(a, b) for a, b in zip(got['texts'] + got['labels'], original['texts'] + original['labels']) if a != b][:3])

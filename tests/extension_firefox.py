@@ -8,7 +8,9 @@ presses, the panel's buttons clicked and keys
 pressed through BiDi's input actions, and what it copies read from the X
 clipboard.
 
-usage: on-x-server.sh extension_firefox.py EXTENSION_DIR XPI DESIGN_JSON LANYUE_JS
+usage: on-x-server.sh extension_firefox.py EXTENSION_DIR XPI DESIGN_JSON LANYUE_JS EDITORS_DIR
+
+EDITORS_DIR is where tests/editors/install.sh put the live components' bundle.
 
 The .xpi is what is installed; the folder beside it, unpacked, is checked.
 """
@@ -24,7 +26,7 @@ from bidi import Page, firefox
 from extension_common import (EDITABLE_FIELDS, WHOLE_PAGES, Core, check, check_package, check_whole_page, failures,
                               leaving, make_site, serve)
 
-extension_dir, xpi, design_json, lanyue_js = sys.argv[1:]
+extension_dir, xpi, design_json, lanyue_js, editors_dir = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
 design = json.loads(Path(design_json).read_text(encoding='utf-8'))
 translated = Core(lanyue_js, design)
@@ -190,7 +192,7 @@ async def main():
           and gecko['data_collection_permissions'] == {'required': ['none']}, manifest)
     with tempfile.TemporaryDirectory() as folder:
         site = Path(folder, 'site')
-        make_site(site, lambda texts: translated('cmdMT', texts))
+        make_site(site, lambda texts: translated('cmdMT', texts), editors_dir)
         server, base = serve(site)
         try:
             async with firefox(folder, xpi) as page:
