@@ -57,6 +57,42 @@
     let labels = new WeakMap();
     let generation = 0; // each translation or putting back starts a new one
     let observer = null;
+    let buttonTranslating = null;
+
+    // Custom elements not yet defined, by name: a definition that comes
+    // while the page is translated attaches their shadow roots with no
+    // record. Firefox hands the content script the page's registry, whose
+    // whenDefined tells when; in Chromium the content script's customElements
+    // is null, and such roots are left until the next translation. The
+    // elements are held weakly: a page may use a name it never defines.
+    const registry = globalThis.customElements;
+    let undefinedElements = new Map();
+
+    function awaitDefinition(element) {
+        const name = element.localName;
+        let elements = undefinedElements.get(name);
+        if (elements) {
+            elements.push(new WeakRef(element));
+            return;
+        }
+        undefinedElements.set(name, elements = [new WeakRef(element)]);
+        const mine = generation;
+        registry.whenDefined(name).then(() => {
+            if (mine !== generation)
+                return;
+            undefinedElements.delete(name);
+            const more = found();
+            for (const element of elements.map((held) => held.deref())) {
+                const shadowRoot = element?.isConnected && !insideLeft(element) && shadowRootOf(element);
+                if (shadowRoot) {
+                    more.roots.push(shadowRoot);
+                    collect(shadowRoot, more);
+                }
+            }
+            if (more.roots.length)
+                translateInto(more, buttonTranslating, mine);
+        });
+    }
 
     const found = () => ({ nodes: [], owners: [], roots: [], framesLeft: 0 });
 
@@ -83,6 +119,8 @@
                 if (shadowRoot) {
                     into.roots.push(shadowRoot);
                     collect(shadowRoot, into);
+                } else if (registry && node.localName.includes('-') && !node.matches(':defined')) {
+                    awaitDefinition(node);
                 }
                 if (node.firstChild && !holdsLeft(node)) {
                     node = node.firstChild;
@@ -227,6 +265,7 @@
         restore(document);
         texts = new WeakMap();
         labels = new WeakMap();
+        undefinedElements = new Map();
     }
 
     // The first of nodes, in document order, whose box reaches below the
@@ -260,6 +299,7 @@
     async function translatePage(buttonName) {
         restorePage();
         const mine = generation;
+        buttonTranslating = buttonName;
         observer = new MutationObserver((records) => {
             const more = found();
             changedIn(records, more);
