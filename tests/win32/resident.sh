@@ -198,9 +198,17 @@ menu_open() { [[ "$(look - menu)" != "no menu" ]]; }
 # focus to a program whose only windows are hidden. Its items are rows of
 # equal height in a 3-pixel frame, with a 9-pixel separator before the last.
 choose() { # N: the icon's menu's Nth item, of 3
-    local left top width height row
-    xdotool windowraise "$tray" mousemove --window "$tray" 8 8 click 3 # above notepad
-    until_true 10 menu_open
+    local left top width height row try
+    # A right click that comes while Wine is busy can be lost: it is clicked
+    # again, three times at most.
+    for try in 1 2 3; do
+        xdotool windowraise "$tray" mousemove --window "$tray" 8 8 click 3 # above notepad
+        until_true 10 menu_open && break
+    done
+    if ! menu_open; then
+        check "the notification area's icon opens its menu" "a menu" "no menu"
+        return 1
+    fi
     read -r left top width height < <(look - menu)
     row=$(((height - 6 - 9) / 3))
     if (($1 < 3)); then
