@@ -189,6 +189,11 @@ put_text "$large"
 user_clipboard "the user's own text"
 message=${design_selectionTooLarge//\{count\}/${#large}}
 refused "twice the characters the panel translates" "${message//\{limit\}/$design_selectionLimit}"
+# The long line out of the edit control, and the panel gone, before the
+# notification area: Wine redrawing 200,000 characters kept the icon's menu
+# from opening.
+until_true 30 no_panel
+key ctrl+Home ctrl+shift+End Delete
 
 # --- the notification area: its menu, a second start, a key another program holds ---
 tray=$(xdotool search --onlyvisible --name 'Wine System Tray' | head -1)
