@@ -204,11 +204,14 @@ menu_open() { [[ "$(look - menu)" != "no menu" ]]; }
 # equal height in a 3-pixel frame, with a 9-pixel separator before the last.
 choose() { # N: the icon's menu's Nth item, of 3
     local left top width height row try
-    # A right click that comes while Wine is busy can be lost: it is clicked
-    # again, three times at most.
-    for try in 1 2 3; do
-        xdotool windowraise "$tray" mousemove --window "$tray" 8 8 click 3 # above notepad
-        until_true 10 menu_open && break
+    # The tray may hold more icons than ours: each place is tried in turn.
+    local width x
+    width=$(xdotool getwindowgeometry "$tray" | sed -n 's/ *Geometry: \([0-9]*\)x.*/\1/p')
+    for try in 1 2; do
+        for ((x = 8; x < ${width:-16}; x += 20)); do
+            xdotool windowraise "$tray" mousemove --window "$tray" "$x" 8 click 3 # above notepad
+            until_true 4 menu_open && break 2
+        done
     done
     if ! menu_open; then
         check "the notification area's icon opens its menu" "a menu" "no menu"
