@@ -180,21 +180,6 @@ until_true 10 no_panel
 check "... and the program is unchanged" "$sample_mt" "$(text_of "$notepad_title")"
 check "... and the user's clipboard too" "the user's own text" "$(look - clipboard)"
 
-# A selection of twice as many characters as the panel translates, in one
-# line. (Wine's edit control takes longer than the key waits, half a second,
-# to copy a megabyte.)
-large=$(head -c $((2 * design_selectionLimit)) /dev/zero | tr '\0' a)
-xdotool windowactivate --sync "$editor"
-put_text "$large"
-user_clipboard "the user's own text"
-message=${design_selectionTooLarge//\{count\}/${#large}}
-refused "twice the characters the panel translates" "${message//\{limit\}/$design_selectionLimit}"
-# The long line out of the edit control, and the panel gone, before the
-# notification area: Wine redrawing 200,000 characters kept the icon's menu
-# from opening.
-until_true 30 no_panel
-key ctrl+Home ctrl+shift+End Delete
-
 # --- the notification area: its menu, a second start, a key another program holds ---
 tray=$(xdotool search --onlyvisible --name 'Wine System Tray' | head -1)
 menu_is() { [[ "$(look - menu)" == "$1" ]]; }
@@ -215,6 +200,8 @@ choose() { # N: the icon's menu's Nth item, of 3
     done
     if ! menu_open; then
         check "the notification area's icon opens its menu" "a menu" "no menu"
+        echo "   the tray: $(xdotool getwindowgeometry "$tray" | xargs); at the pointer: $(xdotool getmouselocation)"
+        import -window root "$artifacts/resident-no-menu.png" 2>/dev/null
         return 1
     fi
     read -r left top width height < <(look - menu)
@@ -260,5 +247,16 @@ pids+=($!)
 taken=${design_keyTaken//\{key\}/$design_cmdTM_globalKey}
 check "a global key another program holds: the notification area says which, once" \
     "${taken//\{caption\}/$design_cmdTM_caption}" "$(until_true 30 eval 'look - balloon >"$work/balloon"'; cat "$work/balloon")"
+
+# A selection of twice as many characters as the panel translates, in one
+# line. (Wine's edit control takes longer than the key waits, half a second,
+# to copy a megabyte.) Last, since Wine, redrawing the line, is slow to
+# answer anything else for a while, the notification area's menu included.
+large=$(head -c $((2 * design_selectionLimit)) /dev/zero | tr '\0' a)
+xdotool windowactivate --sync "$editor"
+put_text "$large"
+user_clipboard "the user's own text"
+message=${design_selectionTooLarge//\{count\}/${#large}}
+refused "twice the characters the panel translates" "${message//\{limit\}/$design_selectionLimit}"
 
 finish
