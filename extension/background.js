@@ -68,6 +68,19 @@ extension.runtime.onMessage.addListener(({ text, lengths, button }, sender, send
     return true;
 });
 
+// A frame of a tab loaded while the page was translated as the button named
+// does (whole_page.js's askForFrames): every frame that has no translation
+// yet translated. One request at a time, so that no frame is given the
+// in-page scripts twice.
+let framesTranslated = Promise.resolve();
+extension.runtime.onMessage.addListener(({ framesLoaded }, sender) => {
+    if (sender.tab && translating.some((row) => row.name === framesLoaded))
+        framesTranslated = framesTranslated
+            .then(() => inFrames({ tabId: sender.tab.id, allFrames: true }, 'translateFrame', framesLoaded))
+            .catch((error) => console.warn('a frame loaded later left untranslated:', error));
+    return false;
+});
+
 extension.runtime.onInstalled.addListener(() => {
     for (const row of translating)
         extension.contextMenus.create({ id: row.name, title: row.caption, contexts: ['selection'] });

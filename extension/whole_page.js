@@ -94,12 +94,30 @@
         });
     }
 
-    const found = () => ({ nodes: [], owners: [], roots: [], framesLeft: 0 });
+    const found = () => ({ nodes: [], owners: [], roots: [], blankFrames: [], framesLeft: 0 });
+
+    // A frame whose document comes while the page is translated (an iframe
+    // the page adds, or one it gives another address) has no copy of this
+    // script: the background is asked to put one in each such frame and
+    // translate it there, as 整页 does in every frame it reaches. Asked at
+    // each load of a frame found, and for a frame the page adds with no
+    // address, whose about:blank document the page may have written already
+    // (one added with an address is asked for when that loads: in Firefox, a
+    // frame translated before its address loaded was then left as it came).
+    const askForFrames = () => {
+        if (observer)
+            (globalThis.browser ?? chrome).runtime.sendMessage({ framesLoaded: buttonTranslating }).catch(() => {});
+    };
+    const frameLoaded = (event) => {
+        if (event.target.contentDocument)
+            askForFrames();
+    };
 
     // The text nodes, label owners and shadow roots under root, which is not
-    // itself inside a left element, in document order, and the frames that
-    // the extension cannot enter (of other origins): a walk by hand, which
-    // measured several times faster than a TreeWalker with a filter.
+    // itself inside a left element, in document order, the frames that the
+    // extension cannot enter (of other origins) and those with no address; each
+    // frame heard for its loads. A walk by hand, which measured several times
+    // faster than a TreeWalker with a filter.
     function collect(root, into) {
         if (root instanceof ShadowRoot) {
             for (let child = root.firstChild; child; child = child.nextSibling)
@@ -113,8 +131,13 @@
             } else if (node.nodeType === Node.ELEMENT_NODE && !left.has(node.localName)) {
                 if (node.hasAttributes() && labelsOf(node).length)
                     into.owners.push(node);
-                if ((node.localName === 'iframe' || node.localName === 'frame') && !node.contentDocument)
-                    ++into.framesLeft;
+                if (node.localName === 'iframe' || node.localName === 'frame') {
+                    node.addEventListener('load', frameLoaded);
+                    if (!node.contentDocument)
+                        ++into.framesLeft;
+                    else if (!node.hasAttribute('src') && !node.hasAttribute('srcdoc'))
+                        into.blankFrames.push(node);
+                }
                 const shadowRoot = shadowRootOf(node);
                 if (shadowRoot) {
                     into.roots.push(shadowRoot);
@@ -157,6 +180,8 @@
                 into.owners.push(target);
             }
         }
+        if (into.blankFrames.length)
+            askForFrames();
     }
 
     // A new task, so that the page can handle its events and paint: by a
@@ -318,5 +343,10 @@
         return all.framesLeft;
     }
 
-    Object.assign(lanyueInPage, { translatePage, restorePage });
+    // This frame translated as the button named does where its copy has
+    // neither translated nor put back anything yet: the background's answer
+    // to askForFrames, which reaches every frame.
+    const translateFrame = (buttonName) => (generation === 0 ? translatePage(buttonName) : 0);
+
+    Object.assign(lanyueInPage, { translatePage, restorePage, translateFrame });
 })();

@@ -140,6 +140,34 @@ document.addEventListener('DOMContentLoaded', () => {
 ''',
     'frame.html': ('<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Fbvw</title></head>'
                    '<body><p title="Ycz">Dagf jbvn</p></body></html>'),
+    # Frames of the page's origin whose documents come after the page was
+    # translated: an empty frame given an address and a frame added with
+    # one, which load; and an about:blank frame added and written into by the
+    # page, which loads as it is added.
+    'frames-loaded.html': '''<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Fbvw</title>
+<script src="frames.js"></script></head>
+<body><p>Xzgmmv fwyd</p><iframe id="empty"></iframe><div id="added"></div></body></html>''',
+    'frame-written.html': '''<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Fbvw</title>
+<script src="frames.js"></script></head>
+<body><p>Xzgmmv fwyd</p><div id="added"></div></body></html>''',
+    'frames.js': '''function loadFrames() {
+    document.getElementById('empty').src = 'frame.html';
+    const frame = document.createElement('iframe');
+    frame.src = 'frame.html';
+    document.getElementById('added').append(frame);
+}
+function writeFrame(text) {
+    const frame = document.createElement('iframe');
+    document.getElementById('added').append(frame);
+    frame.contentDocument.body.innerHTML = `<p>${text}</p>`;
+}
+function removeFrames() {
+    document.getElementById('added').replaceChildren();
+    const empty = document.createElement('iframe');
+    empty.id = 'empty';
+    document.getElementById('empty')?.replaceWith(empty);
+}
+''',
     # Live components from their npm packages (editors/components.js): a Lit
     # element with its text in its shadow root and a Preact component, each
     # changing its text on a click, and a Lit element that is in the page
@@ -270,7 +298,15 @@ def expected_page(core, snapshot, button):
 WHOLE_PAGES = [(document, f'{document}.html', 'cmdTM') for document in DOCUMENTS] + [
     ('strict CSP', 'strict.html', 'cmdTM'), ('fields and attributes', 'fields.html', 'cmdMT'),
     ('shadow roots, frames and labels', 'structures.html', 'cmdTM'),
+    ('frames loaded after translation', 'frames-loaded.html', 'cmdMT'),
+    ('a frame written after translation', 'frame-written.html', 'cmdMT'),
     ('Lit and Preact components', 'components.html', 'cmdTM'), ('no text', 'empty.html', 'cmdMT')]
+
+# The texts of the frames pages: the page's own first, so that the frames
+# are taken out only once 原文 has put back the page as well; then each
+# frame's.
+FRAME_TEXTS = ("return [document.querySelector('p').textContent, ...[...document.querySelectorAll('iframe')]"
+               ".map((frame) => frame.contentDocument.querySelector('p')?.textContent ?? null)];")
 
 # What a page does while it is translated, and what of it the extension
 # translates as it comes: path → (what is checked; a script that acts, given
@@ -289,6 +325,12 @@ LATER = {
         ['Gbv ywa', 'Nbyz kwyd', 'Cbfw', 'Mwssw'],
         "document.getElementById('later').replaceChildren();"
         "document.getElementById('card').shadowRoot.lastChild.remove();", ''),
+    'frames-loaded.html': (
+        'the frames whose documents loaded after translation began', 'loadFrames()', FRAME_TEXTS,
+        ['Xzgmmv fwyd', 'Dagf jbvn', 'Dagf jbvn'], 'removeFrames()', ''),
+    'frame-written.html': (
+        'the frame added and written into after translation began', 'writeFrame(args[1])', FRAME_TEXTS,
+        ['Xzgmmv fwyd', 'Gbv ywa'], 'removeFrames()', ''),
     # Each component's button clicked: Lit writes its new text into its shadow
     # root, Preact into the light DOM.
     'components.html': (

@@ -83,15 +83,18 @@ EDITORS = {
     'TinyMCE': ('<textarea id="field" data-editor="tinymce"></textarea>' + TINYMCE + BUNDLE,
                 "editor.resetContent('<p>' + args[0] + '</p>')",
                 "return editor.getContent({ format: 'text' })", ['.tox-edit-area iframe', 'body']),
-    # In Chromium Monaco takes its input through an EditContext, which holds
-    # the selection where the page has none (Firefox has no EditContext).
-    'Monaco (EditContext)': ('<div id="field" style="width: 800px; height: 200px"></div>' + MONACO,
-                             'editor.setValue(args[0])', 'return editor.getValue()', [None, '.view-lines']),
+    # Monaco takes its input through an EditContext where the browser has
+    # one (Chromium), which holds the selection where the page has none, and
+    # through a hidden textarea elsewhere (Firefox).
+    'Monaco': ('<div id="field" style="width: 800px; height: 200px"></div>' + MONACO,
+               'editor.setValue(args[0])', 'return editor.getValue()', [None, '.view-lines']),
 }
 
-# Monaco takes the text update of an EditContext as typed text, one step of
-# its history for each word, as it takes a phrase an input method commits.
-UNDONE_BY_WORDS = {'Monaco (EditContext)'}
+# Monaco takes a replacement as typed text, one step of its history for each
+# word, as it takes a phrase an input method commits: the text update of its
+# EditContext in Chromium, the browser's insertText in its textarea in
+# Firefox.
+UNDONE_BY_WORDS = {'Monaco'}
 
 # An editor that takes no replacement: its model ignores beforeinput and
 # puts its own text back after any other edit, as CKEditor 5 did before
@@ -104,11 +107,6 @@ EDITORS[REFUSING] = (
     "field.addEventListener('input', () => { field.textContent = model; });"
     "window.editor = { put(text) { model = field.textContent = text; }, get model() { return model; } };</script>",
     'editor.put(args[0])', 'return editor.model', [None, '#field'])
-
-# The rows Firefox runs: the plain fields, an editor that acts only on
-# beforeinput, and an editor in a frame.
-FIREFOX_ROWS = ['textarea', 'text input', 'contenteditable', 'contenteditable in a srcdoc frame', 'Slate', 'TinyMCE',
-                REFUSING]
 
 CARET_FILLERS = r'/[\u200b\u2060\ufeff]/g'
 
@@ -179,10 +177,13 @@ async def replace_in(page, name, command):
         return
     await page.screenshot(screenshot_dir / f'editor-{name.replace(" ", "-")}-panel.png')
     button = "doc.querySelector('lanyue-panel').shadowRoot.getElementById('replace')"
-    # Which way made the edit, for the report: the browser's insertText
-    # (whose own beforeinput Firefox sends), or else the extension's
-    # beforeinput, taken by the editor.
-    await page.evaluate(in_document(frame, "const seen = (event) => { doc.sawInsertText ||= event.isTrusted"
+    # Which way made the edit, for the report: a text update of the
+    # focused element's EditContext, the browser's insertText (whose own
+    # beforeinput Firefox sends), or else the extension's beforeinput, taken
+    # by the editor.
+    await page.evaluate(in_document(frame, "doc.activeElement.editContext?.addEventListener('textupdate',"
+                                    " () => { doc.sawTextUpdate = true; });"
+                                    "const seen = (event) => { doc.sawInsertText ||= event.isTrusted"
                                     " && event.inputType === 'insertText'; };"
                                     "doc.defaultView.addEventListener('input', seen, true);"
                                     "doc.defaultView.addEventListener('beforeinput', (event) => { seen(event);"
@@ -201,7 +202,7 @@ async def replace_in(page, name, command):
         return
     wanted = TEXT[:SKIP] + translation + TEXT[SKIP + LENGTH:]
     got = await page.settled(read, wanted)
-    way = ('textupdate' if name.endswith('(EditContext)') else
+    way = ('textupdate' if await page.evaluate(in_document(frame, 'return doc.sawTextUpdate')) else
            'insertText' if await page.evaluate(in_document(frame, 'return doc.sawInsertText')) else
            'beforeinput' if await page.evaluate(in_document(frame, 'return doc.tookBeforeInput')) else 'none seen')
     check(f'{name}: 替换 puts the translation in the model (by {way})', got == wanted, [got, wanted])
@@ -256,7 +257,9 @@ async def chromium(folder, base, pages):
 
 
 async def main():
-    with tempfile.TemporaryDirectory() as folder:
+    # A browser's helper processes may still write to its profile as it
+    # stops.
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as folder:
         site = Path(folder, 'site')
         pages = make_site(site)
         server, base = serve(site)
@@ -266,7 +269,7 @@ async def main():
             else:
                 from bidi import firefox
                 async with firefox(folder, extension) as page:
-                    for name in FIREFOX_ROWS:
+                    for name in EDITORS:
                         await page.open(base + pages[name])
                         await replace_in(page, name, 'cmdMT')
         finally:
