@@ -152,8 +152,14 @@ async def replace_in(page, name, command):
         return
     await page.evaluate(put, TEXT)
     check(f'{name}: the text is in the model', await page.settled(read, TEXT) == TEXT, await page.evaluate(read))
-    xdotool('mousemove', *map(str, await page.evaluate(screen_point(frame, f'doc.querySelector({json.dumps(click)})'))),
-            'click', '1')
+    field = await page.evaluate(screen_point(frame, f'doc.querySelector({json.dumps(click)})'))
+    # The first click in a new window can come before the window has the
+    # focus, and the keys after it then go nowhere: clicked again, three
+    # times at most.
+    for _ in range(3):
+        xdotool('mousemove', *map(str, field), 'click', '1')
+        if await page.settled(in_document(frame, 'return doc.hasFocus()'), True, tries=20):
+            break
     # Each key after the editor has taken the one before (some follow the
     # document's selection a task later).
     for keys in [['ctrl+Home'], ['--repeat', str(SKIP), 'Right'], ['--repeat', str(LENGTH), 'shift+Right']]:
