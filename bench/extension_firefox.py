@@ -67,9 +67,11 @@ return Boolean(top && press(top));
 
 # Every process's garbage collected and cycles broken, twice, as about:memory's
 # "Minimize memory usage" does; then the bytes of the tab whose URL is args[0]
-# (its reports under explicit/window-objects/top(URL, …)), and of them those
-# of the tables of wrappers between its compartments, where the content
-# scripts' wrappers of the page's nodes are.
+# (its reports under explicit/window-objects/top(URL, …)) and of the content
+# scripts' realm in it (reported apart, under js-non-window, by its principal,
+# the page's and the extension's), and of them those of the tables of
+# wrappers between its compartments, where the content scripts' wrappers of
+# the page's nodes are.
 TAB_MEMORY = '''
 const reporters = Cc['@mozilla.org/memory-reporter-manager;1'].getService(Ci.nsIMemoryReporterManager);
 for (let i = 0; i < 2; ++i) {
@@ -77,10 +79,13 @@ for (let i = 0; i < 2; ++i) {
     await new Promise((resolve) => reporters.minimizeMemoryUsage(resolve));
     await new Promise((resolve) => setTimeout(resolve, 1000));
 }
-const tab = `explicit/window-objects/top(${args[0].replaceAll('/', '\\\\')},`;
+const url = args[0].replaceAll('/', '\\\\');
+const tab = `explicit/window-objects/top(${url},`;
+const scripts = `realm([Expanded Principal [${url},`;
 let bytes = 0, wrapperTables = 0;
 await new Promise((resolve) => reporters.getReports((process, path, kind, units, amount) => {
-    if (path.startsWith(tab) && units === Ci.nsIMemoryReporter.UNITS_BYTES) {
+    if ((path.startsWith(tab) || path.startsWith('explicit/js-non-window/') && path.includes(scripts))
+        && units === Ci.nsIMemoryReporter.UNITS_BYTES) {
         bytes += amount;
         if (path.includes('/cross-compartment-wrapper-tables'))
             wrapperTables += amount;
