@@ -271,13 +271,15 @@ async def main():
     heaps = {key: statistics.median(heap for heap, _, _ in runs) for key, runs in memory.items()}
     tables = {key: statistics.median(tables for _, _, tables in runs) for key, runs in memory.items()}
     print('| chat: messages come and go, 50 shown | heap after GC, not translated (the extension in the page)'
-          ' | translated | difference | of which the wrapper tables | DOM nodes after GC, not translated | translated |')
+          ' | translated | difference | of which the wrapper tables'
+          ' | DOM nodes after GC, not translated | translated |')
     print('|---|---|---|---|---|---|---|')
     for size in CHAT_SIZES:
         nodes = {t: statistics.median(n for _, n, _ in memory[size, t]) for t in [False, True]}
         print(f'| {size:,} messages | {heaps[size, False] / 1e6:.2f} MB | {heaps[size, True] / 1e6:.2f} MB'
               f' | {(heaps[size, True] - heaps[size, False]) / 1e6:+.2f} MB'
-              f' | {(tables[size, True] - tables[size, False]) / 1e6:+.2f} MB | {nodes[False]:.0f} | {nodes[True]:.0f} |')
+              f' | {(tables[size, True] - tables[size, False]) / 1e6:+.2f} MB'
+              f' | {nodes[False]:.0f} | {nodes[True]:.0f} |')
     print(f'(medians of {MEMORY_RUNS})')
     print(firefox)
 

@@ -33,7 +33,8 @@ from extension_common import serve  # noqa: E402
 design = json.loads(Path(root, 'design/design.json').read_text(encoding='utf-8'))
 caption = {row['name']: row.get('caption', '') for row in design['controls']}
 BUTTONS = {True: design['wholePageCaption'].replace('{caption}', caption['cmdTM']), False: design['originalCaption']}
-extension_id = json.loads(Path(build, 'extension/firefox/manifest.json').read_text())['browser_specific_settings']['gecko']['id']
+manifest = json.loads(Path(build, 'extension/firefox/manifest.json').read_text(encoding='utf-8'))
+extension_id = manifest['browser_specific_settings']['gecko']['id']
 
 
 # Privileged code in Firefox's own window, as in tests/extension_firefox.py:
