@@ -13,21 +13,24 @@ Then memory: a chat that shows its last 50 messages while 10,000, then
 100,000, come and go, left translated while they do, against the same chat
 with the extension in the page but not translating, in turns: the page's
 heap (V8's and the DOM's) and its count of DOM nodes after garbage
-collection.
+collection; and the same chat in Firefox (bench/extension_firefox.py).
 
 usage: bench/extension.py [BUILD_DIR]     (default build-wasm, which it builds)
 """
 
 import asyncio
+import json
 import statistics
 import subprocess
 import sys
 import tempfile
+import urllib.request
 from pathlib import Path
 
 root = Path(__file__).resolve().parent.parent
 subprocess.run([root / 'dev', 'install-missing', 'cmake', 'ninja-build', 'emscripten', 'nodejs', 'python3', 'doctest-dev',
-                'webp', 'chromium', 'python3-websockets', 'python3-dev'], check=True)
+                'webp', 'chromium', 'python3-websockets', 'python3-dev', 'firefox-esr', 'xvfb', 'xdotool', 'dbus'],
+               check=True)
 if len(sys.argv) == 1:
     for step in (['cmake', '--preset', 'wasm'], ['cmake', '--build', '--preset', 'wasm']):
         subprocess.run(step, cwd=root, check=True, stdout=subprocess.DEVNULL)
@@ -164,7 +167,32 @@ async def chat_memory(browser, page, worker, extension_id, url, messages, transl
         await asyncio.sleep(1)
     heap = await page.call('Runtime.getHeapUsage')
     nodes = (await page.call('Memory.getDOMCounters'))['nodes']
-    return heap['usedSize'] + heap.get('embedderHeapUsedSize', 0), nodes
+    return heap['usedSize'] + heap.get('embedderHeapUsedSize', 0), nodes, await wrapper_tables(browser)
+
+
+# Blink's table of the wrappers that a world other than the page's own (the
+# content scripts') made of the page's objects, by its type's name in a
+# detailed memory dump; the page's own wrappers are kept in the objects.
+WRAPPER_TABLE = ('blink_objects/blink_gc/main/blink::HeapHashTableBacking<blink::HashTable<'
+                 'cppgc::internal::BasicMember<const blink::ScriptWrappable')
+
+
+async def wrapper_tables(browser):
+    """The bytes of those tables in every process."""
+    version = json.load(urllib.request.urlopen(f'http://127.0.0.1:{browser.port}/json/version'))
+    async with Session(version['webSocketDebuggerUrl']) as session:
+        await session.call('Tracing.start', transferMode='ReportEvents', traceConfig={
+            'includedCategories': ['disabled-by-default-memory-infra'], 'excludedCategories': ['*'],
+            'memoryDumpConfig': {'triggers': []}})
+        await session.call('Tracing.requestMemoryDump', levelOfDetail='detailed')
+        await session.call('Tracing.end')
+        while not any(event['method'] == 'Tracing.tracingComplete' for event in session.events):
+            await asyncio.sleep(0.1)
+        events = [value for event in session.events if event['method'] == 'Tracing.dataCollected'
+                  for value in event['params']['value']]
+    return sum(int(dump['attrs']['size']['value'], 16) for event in events
+               for name, dump in event.get('args', {}).get('dumps', {}).get('allocators', {}).items()
+               if name.startswith(WRAPPER_TABLE) and 'size' in dump.get('attrs', {}))
 
 
 async def measure(browser, page, worker, extension_id, url):
@@ -216,6 +244,11 @@ async def main():
             finally:
                 browser.stop()
         server.shutdown()
+        # The same chat in Firefox, on an X server of its own, where the
+        # extension's toolbar button can be clicked.
+        firefox = subprocess.run([root / 'tests/on-x-server.sh', '/usr/bin/python3', root / 'bench/extension_firefox.py',
+                                  build, Path(folder, 'site', 'chat.html'), str(MEMORY_RUNS), *map(str, CHAT_SIZES)],
+                                 check=True, capture_output=True, text=True).stdout
     for name, (size, times) in results.items():
         print(f'{name}:')
         for what, values in times.items():
@@ -231,19 +264,24 @@ async def main():
               f' | {median["set other"]:.1f} ms | {median["translate"] / median["set other"]:.1f}'
               f' | {median["first screen"]:.1f} ms | {median["first screen"] / median["translate"]:.3f} |')
     print(f'(medians of {RUNS}, each to the page\'s layout)')
-    print('chats, after garbage collection (heap MB, DOM nodes):')
+    print('chats, after garbage collection (heap MB, DOM nodes, the wrapper tables MB):')
     for (size, translating), runs in memory.items():
         print(f'  {size:,} messages,', 'translated:' if translating else 'not translated:',
-              ' '.join(f'{heap / 1e6:.2f} MB {nodes}' for heap, nodes in runs))
-    heaps = {key: statistics.median(heap for heap, _ in runs) for key, runs in memory.items()}
+              ' '.join(f'{heap / 1e6:.2f} MB {nodes} {tables / 1e6:.2f}' for heap, nodes, tables in runs))
+    heaps = {key: statistics.median(heap for heap, _, _ in runs) for key, runs in memory.items()}
+    tables = {key: statistics.median(tables for _, _, tables in runs) for key, runs in memory.items()}
     print('| chat: messages come and go, 50 shown | heap after GC, not translated (the extension in the page)'
-          ' | translated | difference | DOM nodes after GC, not translated | translated |')
-    print('|---|---|---|---|---|---|')
+          ' | translated | difference | of which the wrapper tables'
+          ' | DOM nodes after GC, not translated | translated |')
+    print('|---|---|---|---|---|---|---|')
     for size in CHAT_SIZES:
-        nodes = {t: statistics.median(n for _, n in memory[size, t]) for t in [False, True]}
+        nodes = {t: statistics.median(n for _, n, _ in memory[size, t]) for t in [False, True]}
         print(f'| {size:,} messages | {heaps[size, False] / 1e6:.2f} MB | {heaps[size, True] / 1e6:.2f} MB'
-              f' | {(heaps[size, True] - heaps[size, False]) / 1e6:+.2f} MB | {nodes[False]:.0f} | {nodes[True]:.0f} |')
+              f' | {(heaps[size, True] - heaps[size, False]) / 1e6:+.2f} MB'
+              f' | {(tables[size, True] - tables[size, False]) / 1e6:+.2f} MB'
+              f' | {nodes[False]:.0f} | {nodes[True]:.0f} |')
     print(f'(medians of {MEMORY_RUNS})')
+    print(firefox)
 
 
 asyncio.run(main())

@@ -170,6 +170,9 @@
         for (const record of records) {
             const target = record.target;
             if (record.type === 'childList') {
+                for (const node of record.removedNodes)
+                    if (!node.isConnected)
+                        putBack(node);
                 for (const node of record.addedNodes)
                     if (node.isConnected && !insideLeft(node))
                         collect(node, into);
@@ -257,37 +260,61 @@
         }
     }
 
-    // Every text and label still showing the translation put there, back
-    // to its original: the document walked, shadow roots included, since the
+    // The text or the labels of node, where they still show the translation
+    // put there, back to the original, and forgotten.
+    function putBackOwn(node) {
+        if (node.nodeType === Node.TEXT_NODE) {
+            const entry = texts.get(node);
+            if (entry && node.data === entry.translated)
+                node.data = entry.original;
+            texts.delete(node);
+        } else if (node.nodeType === Node.ELEMENT_NODE) {
+            for (const [name, { original, translated }] of Object.entries(labels.get(node) ?? {}))
+                if (node.getAttribute(name) === translated)
+                    node.setAttribute(name, original);
+            labels.delete(node);
+        }
+    }
+
+    // The same for everything under root, shadow roots included, since the
     // originals are held by node only.
+    function putBackUnder(root) {
+        for (let node = root.firstChild; node;) {
+            putBackOwn(node);
+            if (node.nodeType === Node.ELEMENT_NODE) {
+                const shadowRoot = shadowRootOf(node);
+                if (shadowRoot)
+                    putBackUnder(shadowRoot);
+                if (node.firstChild) {
+                    node = node.firstChild;
+                    continue;
+                }
+            }
+            while (node !== root && !node.nextSibling)
+                node = node.parentNode;
+            node = node === root ? null : node.nextSibling;
+        }
+    }
+
+    // A node the page took out of the document, with all it holds, put back
+    // as the page wrote it and forgotten at once: if the page puts it in
+    // again, it is translated as new, once. Left to the collector, the
+    // entries of removed nodes went, but not the room they took: V8 shrinks
+    // a WeakMap's table when an entry is deleted, never when a collection
+    // drops one, so a chat left translated held tables as large as all the
+    // messages it had shown between two collections.
+    function putBack(node) {
+        putBackOwn(node);
+        putBackUnder(node);
+    }
+
+    // Every text and label still showing the translation put there, back
+    // to its original: the document walked.
     function restorePage() {
         ++generation;
         observer?.disconnect();
         observer = null;
-        const restore = (root) => {
-            for (let node = root.firstChild; node;) {
-                if (node.nodeType === Node.TEXT_NODE) {
-                    const entry = texts.get(node);
-                    if (entry && node.data === entry.translated)
-                        node.data = entry.original;
-                } else if (node.nodeType === Node.ELEMENT_NODE) {
-                    for (const [name, { original, translated }] of Object.entries(labels.get(node) ?? {}))
-                        if (node.getAttribute(name) === translated)
-                            node.setAttribute(name, original);
-                    const shadowRoot = shadowRootOf(node);
-                    if (shadowRoot)
-                        restore(shadowRoot);
-                    if (node.firstChild) {
-                        node = node.firstChild;
-                        continue;
-                    }
-                }
-                while (node !== root && !node.nextSibling)
-                    node = node.parentNode;
-                node = node === root ? null : node.nextSibling;
-            }
-        };
-        restore(document);
+        putBackUnder(document);
         texts = new WeakMap();
         labels = new WeakMap();
         undefinedElements = new Map();

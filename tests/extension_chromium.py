@@ -102,7 +102,109 @@ async def whole_pages(browser, page, worker, extension_id, base):
     await page.evaluate('addMessage(args[0])', 'Zvn')
     got = await page.settled("return document.querySelector('#messages p:last-child').textContent", 'Zvn')
     check('text added after 原文 is left as written', got == 'Zvn', got)
+
+    # Messages the page moves while translated: at once, and taken out and
+    # put back a task later; and one it holds outside the page until after 原文.
+    await popup.click_element("document.getElementById('page-cmdTM')")
+    await page.settled(LAST_TWO_ARE, True, translated('cmdTM', [added[1], 'Zvn']))
+    await page.evaluate(MOVE)
+    marker = translated('cmdTM', ['Mwssw'])[0]
+    await page.settled("return document.querySelector('#messages p:last-child').textContent", marker)
+    lines = translated('cmdTM', ['Qwaez fwyd', added[0]])
+    check('messages the page moves while translated are translated once', await page.evaluate(MOVED, lines), lines)
+    await popup.click_element("document.getElementById('page-original')")
+    await page.settled("return document.querySelector('#messages p:last-child').textContent", 'Mwssw')
+    await page.evaluate("document.getElementById('messages').append(heldOut)")
+    got = await page.settled("return document.querySelector('#messages p:last-child').textContent", 'Zvn')
+    check('a message the page took out while translated and puts back after 原文 is as the page wrote it',
+          got == 'Zvn', got)
+
+    # A chat left translated: the room the extension's maps of originals
+    # take, after the page showed and removed 10,000 messages, 100 at a time,
+    # and a garbage collection. It holds what is shown: a map that kept room
+    # for each message shown between two collections held over 100 kB here.
+    await popup.click_element("document.getElementById('page-cmdTM')")
+    await page.evaluate(CHAT, 100)
+    await page.call('HeapProfiler.collectGarbage')
+    held = await originals_held(page)
+    check('a chat left translated: the maps of originals keep no room for the messages it removed',
+          0 < held <= 16_384, f'{held} bytes')
+    await popup.click_element("document.getElementById('page-original')")
     await popup.__aexit__()
+
+
+# Rounds of 100 messages, each with a title, added, left until the
+# extension has translated them, and removed.
+CHAT = '''
+const box = document.getElementById('messages');
+for (let round = 0; round < args[0]; ++round) {
+    const lines = [];
+    for (let i = 0; i < 100; ++i) {
+        const line = document.createElement('p');
+        line.title = 'Cbfw';
+        line.textContent = `Mwssw ${round} ${i}`;
+        lines.push(line);
+    }
+    box.append(...lines);
+    while (lines[99].textContent.startsWith('Mwssw'))
+        await new Promise((resolve) => setTimeout(resolve, 0));
+    for (const line of lines)
+        line.remove();
+}
+'''
+
+
+async def originals_held(page):
+    """The bytes of the tables of whole_page.js's maps of originals (its
+    variables texts and labels), from a heap snapshot of the page, the
+    content scripts' world included."""
+    await page.call('HeapProfiler.enable')
+    await page.call('HeapProfiler.takeHeapSnapshot', reportProgress=False)
+    chunks = [event for event in page.events if event['method'] == 'HeapProfiler.addHeapSnapshotChunk']
+    page.events[:] = [event for event in page.events if event['method'] != 'HeapProfiler.addHeapSnapshotChunk']
+    await page.call('HeapProfiler.disable')
+    snapshot = json.loads(''.join(event['params']['chunk'] for event in chunks))
+    meta = snapshot['snapshot']['meta']
+    node_fields, edge_fields = len(meta['node_fields']), len(meta['edge_fields'])
+    nodes, edges, strings = snapshot['nodes'], snapshot['edges'], snapshot['strings']
+    name_at, size_at, edge_count_at = (meta['node_fields'].index(field) for field in ['name', 'self_size', 'edge_count'])
+    edge_kinds = meta['edge_types'][0]
+    first_edge, edge = [], 0
+    for node in range(0, len(nodes), node_fields):
+        first_edge.append(edge)
+        edge += nodes[node + edge_count_at] * edge_fields
+
+    def edges_of(node):
+        start = first_edge[node // node_fields]
+        for at in range(start, start + nodes[node + edge_count_at] * edge_fields, edge_fields):
+            kind = edge_kinds[edges[at]]
+            yield kind, strings[edges[at + 1]] if kind not in ('element', 'hidden', 'weak') else None, edges[at + 2]
+
+    held = 0
+    for node in range(0, len(nodes), node_fields):
+        for kind, name, target in edges_of(node):
+            if kind == 'context' and name in ('texts', 'labels') and strings[nodes[target + name_at]] == 'WeakMap':
+                held += sum(nodes[table + size_at] for kind, name, table in edges_of(target) if name == 'table')
+    return held
+
+
+# The first message moved to the end at once, the second taken out and put
+# back a task later, the last taken out and held; then a marker added, which
+# the extension translates after all that.
+MOVE = '''
+const box = document.getElementById('messages');
+const [first, second] = box.children;
+box.append(first);
+second.remove();
+await new Promise((resolve) => setTimeout(resolve, 50));
+box.append(second);
+window.heldOut = box.lastElementChild.previousElementSibling.previousElementSibling;
+heldOut.remove();
+await new Promise((resolve) => setTimeout(resolve, 50));
+addMessage('Mwssw');
+'''
+MOVED = ("const texts = [...document.querySelectorAll('#messages p')].map((p) => p.textContent);"
+         "return JSON.stringify(texts.slice(-3, -1)) === JSON.stringify(args[0]);")
 
 
 PANEL_TEXT = ("const host = document.querySelector('lanyue-panel');"
