@@ -2,30 +2,20 @@
 // The extension inside a page, put there by actions.js after design.js, the
 // core (core.js) and the files of what it does there (panel.js, the
 // selection's panel; replace.js, the ways of replacing a selection), which
-// use what this file
-// shares: the translation of texts, and elements styled for any page. It
-// starts lanyueInPage, what the background and the popup call, which
-// whole_page.js, put in after it, completes.
+// use what this file shares: the translation of texts, and elements styled
+// for any page. It starts lanyueInPage, what the background and the popup
+// call, which whole_page.js, put in after it, completes.
 // Everything it shows is styled through the CSSOM, which a page's
 // Content-Security-Policy leaves alone, and the panel lives in a shadow root,
 // out of reach of the page's style sheets.
-
-// The core, core.js: the page's C++ compiled to JavaScript rather than to
-// WebAssembly, since a page's Content-Security-Policy also governs
-// WebAssembly in content scripts, and a page that forbids it would be told,
-// by the reports of its policy, that the extension tried. Made on the first
-// translation, with the one buffer that every slice of text goes through.
-let core = null;
-const sliceUnits = 1 << 15;
 
 const utf16 = new TextDecoder('utf-16le');
 const loneSurrogate = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
 const isHighSurrogate = (unit) => unit >= 0xd800 && unit <= 0xdbff;
 
 // The text of the code units translated from source: decoded at once, or
-// code unit by code unit where source holds a lone surrogate, which the
-// decoder would turn into U+FFFD. (The core makes no surrogate of a code
-// unit that was none, nor pairs any that were not.)
+// unit by unit where source holds a lone surrogate, which the decoder would
+// turn into U+FFFD (the core makes no surrogate, nor pairs any).
 function fromUnits(units, source) {
     if (!loneSurrogate.test(source))
         return utf16.decode(units);
@@ -34,6 +24,14 @@ function fromUnits(units, source) {
         text += String.fromCharCode.apply(null, units.subarray(i, i + 8192));
     return text;
 }
+
+// The core, core.js: the page's C++ compiled to JavaScript rather than to
+// WebAssembly, since a page's Content-Security-Policy also governs
+// WebAssembly in content scripts, and a page that forbids it would be told,
+// by the reports of its policy, that the extension tried. Made on the first
+// translation, with the one buffer that every slice of text goes through.
+let core = null;
+const sliceUnits = 1 << 15;
 
 // The texts translated as the button named does, in slices of the core's
 // buffer, which never part a surrogate pair. The texts go in one after
