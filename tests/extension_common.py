@@ -152,6 +152,11 @@ document.addEventListener('DOMContentLoaded', () => {
     'components.html': '''<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Xzgmmv</title>
 <script type="module" src="bundle/components.js"></script></head>
 <body><x-lit-toggle></x-lit-toggle><div id="preact-root"></div><div id="late"><x-late></x-late></div></body></html>''',
+    # One text whose surrogate pair (U+10400, a capital that lower-cases)
+    # falls across the end of the core's first slice of 32,768 code units
+    # (content.js): translated whole only where the slice stops before it.
+    'long.html': ('<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><p>'
+                  + 'Xz' * 16383 + 'X\U00010400 Xz</p></body></html>'),
     # No text at all.
     'empty.html': '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body></body></html>',
 }
@@ -276,7 +281,8 @@ def expected_page(core, snapshot, button):
 WHOLE_PAGES = [(document, f'{document}.html', 'cmdTM') for document in DOCUMENTS] + [
     ('strict CSP', 'strict.html', 'cmdTM'), ('fields and attributes', 'fields.html', 'cmdMT'),
     ('shadow roots, frames and labels', 'structures.html', 'cmdTM'),
-    ('Lit and Preact components', 'components.html', 'cmdTM'), ('no text', 'empty.html', 'cmdMT')]
+    ('Lit and Preact components', 'components.html', 'cmdTM'),
+    ('a surrogate pair across the core\'s slices', 'long.html', 'cmdTM'), ('no text', 'empty.html', 'cmdMT')]
 
 # What a page does while it is translated, and what of it the extension
 # translates as it comes: path → (what is checked; a script that acts, given
