@@ -218,7 +218,8 @@
                 if (labels.get(owner)?.[name]?.translated !== value)
                     labelSources.push([owner, name, value]);
             }
-        // No crossing for nothing: a page that adds texts often adds no label.
+        // The core not asked for nothing (nor made, in a page with no text): a
+        // page that adds texts often adds no label.
         const translated = async (texts) => (texts.length ? translateAll(texts, button) : []);
         const [translations, labelTranslations] = await Promise.all([
             translated(sources), translated(labelSources.map(([, , value]) => value))]);
