@@ -18,7 +18,7 @@ async function inFrames(target, method, ...args) {
     if (frameIds.length)
         await extension.scripting.executeScript({
             target: { tabId: target.tabId, frameIds },
-            files: ['design.js', 'panel.js', 'replace.js', 'content.js', 'whole_page.js'],
+            files: ['design.js', 'core.js', 'panel.js', 'replace.js', 'content.js', 'whole_page.js'],
         });
     const results = await extension.scripting.executeScript({
         target, func: (name, values) => lanyueInPage[name](...values), args: [method, args],

@@ -41,7 +41,7 @@ manifest = {
 if engine == "chromium":
     manifest["background"] = {"service_worker": "background.js"}
 elif engine == "firefox":
-    manifest["background"] = {"scripts": ["lanyue.js", "design.js", "actions.js", "background.js"]}
+    manifest["background"] = {"scripts": ["design.js", "actions.js", "background.js"]}
     manifest["browser_specific_settings"] = {
         "gecko": {
             "id": "lanyue@liaochuan.cn",

@@ -113,21 +113,48 @@
             askForFrames();
     };
 
+    // The first screen, where the page flows from top to bottom: the child
+    // of element from which what it holds may meet the window, by bisection
+    // over its child elements (the last one wholly above the window); and
+    // whether an element lies wholly above or below the window.
+    const firstChildInWindow = (element) => {
+        const children = element.children;
+        let low = 0, high = children.length;
+        while (low < high) {
+            const middle = (low + high) >> 1;
+            if (children[middle].getBoundingClientRect().bottom < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low === 0 ? element.firstChild : children[low - 1];
+    };
+    const outsideWindow = (element) => {
+        const box = element.getBoundingClientRect();
+        return box.bottom < 0 || box.top > innerHeight;
+    };
+
     // The text nodes, label owners and shadow roots under root, which is not
     // itself inside a left element, in document order, the frames that the
     // extension cannot enter (of other origins) and those with no address; each
     // frame heard for its loads. A walk by hand, which measured several times
-    // faster than a TreeWalker with a filter.
-    function collect(root, into) {
+    // faster than a TreeWalker with a filter. With inWindow, only what the
+    // elements that meet the window hold: the first screen's texts, found
+    // without the walk of the whole page, which on a page of 1 MB took tens of
+    // milliseconds.
+    function collect(root, into, inWindow = false) {
         if (root instanceof ShadowRoot) {
             for (let child = root.firstChild; child; child = child.nextSibling)
-                collect(child, into);
+                collect(child, into, inWindow);
             return;
         }
         for (let node = root; node;) {
             if (node.nodeType === Node.TEXT_NODE) {
                 if (hasText.test(node.data))
                     into.nodes.push(node);
+            } else if (inWindow && node.nodeType === Node.ELEMENT_NODE && outsideWindow(node)) {
+                if (node !== root && node.getBoundingClientRect().top > innerHeight)
+                    node = node.parentNode.lastChild; // the elements after it are below too
             } else if (node.nodeType === Node.ELEMENT_NODE && !left.has(node.localName)) {
                 if (node.hasAttributes() && labelsOf(node).length)
                     into.owners.push(node);
@@ -141,12 +168,12 @@
                 const shadowRoot = shadowRootOf(node);
                 if (shadowRoot) {
                     into.roots.push(shadowRoot);
-                    collect(shadowRoot, into);
+                    collect(shadowRoot, into, inWindow);
                 } else if (registry && node.localName.includes('-') && !node.matches(':defined')) {
                     awaitDefinition(node);
                 }
                 if (node.firstChild && !holdsLeft(node)) {
-                    node = node.firstChild;
+                    node = inWindow ? firstChildInWindow(node) : node.firstChild;
                     continue;
                 }
             }
@@ -219,7 +246,8 @@
                 if (labels.get(owner)?.[name]?.translated !== value)
                     labelSources.push([owner, name, value]);
             }
-        // No crossing for nothing: a page that adds texts often adds no label.
+        // The core not asked for nothing (nor made, in a page with no text): a
+        // page that adds texts often adds no label.
         const translated = async (texts) => (texts.length ? translateAll(texts, button) : []);
         const [translations, labelTranslations] = await Promise.all([
             translated(sources), translated(labelSources.map(([, , value]) => value))]);
@@ -312,7 +340,10 @@
     // to its original: the document walked.
     function restorePage() {
         ++generation;
-        observer?.disconnect();
+        // Nothing written since the last time, or ever: no walk.
+        if (!observer)
+            return;
+        observer.disconnect();
         observer = null;
         putBackUnder(document);
         texts = new WeakMap();
@@ -358,15 +389,18 @@
             if (more.nodes.length || more.owners.length || more.roots.length)
                 translateInto(more, buttonName, mine);
         });
+        observer.observe(document, watched);
+        const screen = found();
+        if (document.body)
+            collect(document.body, screen, true);
+        await translateInto({ nodes: onScreen(screen.nodes), owners: [], roots: screen.roots }, buttonName, mine);
         const all = found();
         const title = document.querySelector('title');
         if (title && !document.body?.contains(title))
             collect(title, all);
         if (document.body)
             collect(document.body, all);
-        observer.observe(document, watched);
-        await translateInto({ nodes: onScreen(all.nodes), owners: [], roots: all.roots }, buttonName, mine);
-        await translateInto({ ...all, roots: [] }, buttonName, mine);
+        await translateInto(all, buttonName, mine);
         return all.framesLeft;
     }
 

@@ -59,7 +59,12 @@ PAGES = {
 <link rel="stylesheet" href="strict.css"><script src="strict.js"></script></head>
 <body><h1>Xzgmmv fwyd</h1><p id="prose">Vw jbvn pwvzaw, jwx mj.</p></body></html>''',
     'strict.css': 'p { color: #333; }\n',
-    'strict.js': "document.addEventListener('DOMContentLoaded', () => document.body.append('Gbv ywa.'));\n",
+    # It keeps what its policy reports (any attempt to compile WebAssembly in
+    # it, the extension's included) in violations, for the test to read.
+    'strict.js': ("window.violations = [];\n"
+                  "document.addEventListener('securitypolicyviolation',"
+                  " (event) => violations.push(`${event.effectiveDirective}: ${event.blockedURI}`));\n"
+                  "document.addEventListener('DOMContentLoaded', () => document.body.append('Gbv ywa.'));\n"),
     # Every kind of editable field, what the extension leaves, and a style
     # sheet that would hide and restyle any panel it could reach.
     'fields.html': '''<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Hwczyx kwwyx</title>
@@ -175,6 +180,11 @@ function removeFrames() {
     'components.html': '''<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Xzgmmv</title>
 <script type="module" src="bundle/components.js"></script></head>
 <body><x-lit-toggle></x-lit-toggle><div id="preact-root"></div><div id="late"><x-late></x-late></div></body></html>''',
+    # One text whose surrogate pair (U+10400, a capital that lower-cases)
+    # falls across the end of the core's first slice of 32,768 code units
+    # (content.js): translated whole only where the slice stops before it.
+    'long.html': ('<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><p>'
+                  + 'Xz' * 16383 + 'X\U00010400 Xz</p></body></html>'),
     # No text at all.
     'empty.html': '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body></body></html>',
 }
@@ -203,8 +213,9 @@ def make_site(folder, to_heaven, editors_dir):
 class Handler(SimpleHTTPRequestHandler):
     def end_headers(self):
         if self.path.startswith('/strict'):
+            # Images of its own: Firefox asks for /favicon.ico in the page's name.
             self.send_header('Content-Security-Policy', "default-src 'none'; script-src 'self'; style-src 'self';"
-                             " require-trusted-types-for 'script'")
+                             " img-src 'self'; require-trusted-types-for 'script'")
         super().end_headers()
 
     def log_message(self, *args):
@@ -300,7 +311,8 @@ WHOLE_PAGES = [(document, f'{document}.html', 'cmdTM') for document in DOCUMENTS
     ('shadow roots, frames and labels', 'structures.html', 'cmdTM'),
     ('frames loaded after translation', 'frames-loaded.html', 'cmdMT'),
     ('a frame written after translation', 'frame-written.html', 'cmdMT'),
-    ('Lit and Preact components', 'components.html', 'cmdTM'), ('no text', 'empty.html', 'cmdMT')]
+    ('Lit and Preact components', 'components.html', 'cmdTM'),
+    ('a surrogate pair across the core\'s slices', 'long.html', 'cmdTM'), ('no text', 'empty.html', 'cmdMT')]
 
 # The texts of the frames pages: the page's own first, so that the frames
 # are taken out only once 原文 has put back the page as well; then each
@@ -410,6 +422,10 @@ async def check_whole_page(engine, name, path, button, page, popup, core, design
     same = len(commonprefix([got, markup]))
     check(f'{name}: after 原文 the page, shadow roots and frames included, is as it was', got == markup,
           [got[same:same + 120], markup[same:same + 120]])
+    violations = await page.evaluate('return window.violations ?? null')
+    if violations is not None:
+        check(f'{name}: the page\'s Content-Security-Policy reports nothing of the extension', violations == [],
+              violations)
 
 
 def leaving(requests, base):
