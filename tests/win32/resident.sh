@@ -182,6 +182,9 @@ check "... and the user's clipboard too" "the user's own text" "$(look - clipboa
 
 # --- the notification area: its menu, a second start, a key another program holds ---
 tray=$(xdotool search --onlyvisible --name 'Wine System Tray' | head -1)
+# Wine's tray opens at the top left, where notepad covers it: moved clear
+# of the programs' windows, below and right of them.
+xdotool windowmove --sync "$tray" 800 700
 menu_is() { [[ "$(look - menu)" == "$1" ]]; }
 menu_open() { [[ "$(look - menu)" != "no menu" ]]; }
 # The icon's menu is clicked, not driven by keys: Wine gives no keyboard
