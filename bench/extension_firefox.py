@@ -27,7 +27,7 @@ CHAT_SIZES = [int(size) for size in sys.argv[4:]]
 sys.path.insert(0, str(root / 'tests'))
 sys.dont_write_bytecode = True
 
-from bidi import Page, firefox  # noqa: E402
+from bidi import Page, firefox, open_popup, press_in_popup  # noqa: E402
 from extension_common import serve  # noqa: E402
 
 design = json.loads(Path(root, 'design/design.json').read_text(encoding='utf-8'))
@@ -36,35 +36,6 @@ BUTTONS = {True: design['wholePageCaption'].replace('{caption}', caption['cmdTM'
 manifest = json.loads(Path(build, 'extension/firefox/manifest.json').read_text(encoding='utf-8'))
 extension_id = manifest['browser_specific_settings']['gecko']['id']
 
-
-# Privileged code in Firefox's own window, as in tests/extension_firefox.py:
-# the add-on's toolbar button's middle on the screen, to click; and the
-# popup's button named args[1] pressed through its accessibility tree, if it
-# is there yet.
-TOOLBAR_BUTTON = '''
-const id = `${args[0].toLowerCase().replace(/[^a-z0-9_-]/g, '_')}-browser-action`;
-CustomizableUI.addWidgetToArea(id, CustomizableUI.AREA_NAVBAR);
-const r = CustomizableUI.getWidget(id).forWindow(window).node
-    .querySelector('.unified-extensions-item-action-button').getBoundingClientRect();
-return [Math.round(mozInnerScreenX + r.left + r.width / 2), Math.round(mozInnerScreenY + r.top + r.height / 2)];
-'''
-PRESS = '''
-const { ExtensionParent } = ChromeUtils.importESModule('resource://gre/modules/ExtensionParent.sys.mjs');
-const view = [...ExtensionParent.GlobalManager.getExtension(args[0]).views].find((v) => v.viewType === 'popup');
-const service = Cc['@mozilla.org/accessibilityService;1'].getService(Ci.nsIAccessibilityService);
-const press = (accessible) => {
-    if (service.getStringRole(accessible.role) === 'pushbutton' && accessible.name === args[1]) {
-        accessible.doAction(0);
-        return true;
-    }
-    for (let child = accessible.firstChild; child; child = child.nextSibling)
-        if (press(child))
-            return true;
-    return false;
-};
-const top = view && service.getAccessibleFor(view.xulBrowser);
-return Boolean(top && press(top));
-'''
 
 # Every process's garbage collected and cycles broken, twice, as about:memory's
 # "Minimize memory usage" does; then the bytes of the tab whose URL is args[0]
@@ -98,9 +69,8 @@ return [bytes, wrapperTables];
 
 async def chat_memory(page, window, url, messages, translating):
     await page.open(url)
-    x, y = await window.evaluate(TOOLBAR_BUTTON, extension_id)
-    subprocess.run(['xdotool', 'mousemove', str(x), str(y), 'click', '1'], check=True)
-    if not await window.settled(PRESS, True, extension_id, BUTTONS[translating]):
+    await open_popup(window, extension_id)
+    if not await press_in_popup(window, extension_id, BUTTONS[translating]):
         raise RuntimeError(f'no button {BUTTONS[translating]} in the popup')
     await page.evaluate('await chat(args[0])', messages)
     last = "return document.querySelector('#messages p:last-child').textContent.startsWith('XiNan')"

@@ -6,7 +6,8 @@
 // Listening for the server's events, rather than polling for the panel,
 // keeps the measurement from taking the processor it measures.
 
-#include <xcb/damage.h>
+#include "root_damage.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -66,12 +67,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "panel_latency: cannot open the display\n");
         return 1;
     }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &events);
-    std::free(xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1), nullptr));
-    const uint8_t damageNotify = xcb_get_extension_data(connection, &xcb_damage_id)->first_event + XCB_DAMAGE_NOTIFY;
-    xcb_damage_create(connection, xcb_generate_id(connection), root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    const uint8_t damageNotify = watchRoot(connection);
     const xcb_keycode_t control = keycodeOf(connection, 0xffe3), alt = keycodeOf(connection, 0xffe9),
                         escape = keycodeOf(connection, 0xff1b),
                         letter = keycodeOf(connection, xcb_keysym_t(argv[1][0]));

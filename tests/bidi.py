@@ -71,6 +71,65 @@ class Page:
         Path(path).write_bytes(base64.b64decode(shot['data']))
 
 
+# Privileged code in Firefox's own window: the toolbar button of the add-on
+# whose id is args[0], put on the toolbar, and the middle of it on the screen.
+TOOLBAR_BUTTON = '''
+const id = `${args[0].toLowerCase().replace(/[^a-z0-9_-]/g, '_')}-browser-action`;
+CustomizableUI.addWidgetToArea(id, CustomizableUI.AREA_NAVBAR);
+const r = CustomizableUI.getWidget(id).forWindow(window).node
+    .querySelector('.unified-extensions-item-action-button').getBoundingClientRect();
+return [Math.round(mozInnerScreenX + r.left + r.width / 2), Math.round(mozInnerScreenY + r.top + r.height / 2)];
+'''
+
+# The open popup of the add-on whose id is args[0] as a screen reader reads it:
+# each accessible's role, name and text; and, with args[1], the button of that
+# name pressed, as a screen reader presses it.
+POPUP = '''
+const { ExtensionParent } = ChromeUtils.importESModule('resource://gre/modules/ExtensionParent.sys.mjs');
+const view = [...ExtensionParent.GlobalManager.getExtension(args[0]).views].find((v) => v.viewType === 'popup');
+if (!view)
+    return [];
+const service = Cc['@mozilla.org/accessibilityService;1'].getService(Ci.nsIAccessibilityService);
+const found = [];
+const textOf = (accessible) => {
+    let text = '';
+    for (let child = accessible.firstChild; child; child = child.nextSibling)
+        text += service.getStringRole(child.role) === 'text leaf' ? child.name : textOf(child);
+    return text;
+};
+const walk = (accessible) => {
+    const role = service.getStringRole(accessible.role);
+    if (role === 'pushbutton' && accessible.name === args[1])
+        accessible.doAction(0);
+    found.push({ role, name: accessible.name, text: textOf(accessible) });
+    for (let child = accessible.firstChild; child; child = child.nextSibling)
+        walk(child);
+};
+const top = service.getAccessibleFor(view.xulBrowser); // none until the service has built it
+if (top)
+    walk(top);
+return found;
+'''
+
+
+async def open_popup(window, extension_id):
+    """The add-on's popup opened by a click of the real mouse on its toolbar
+    button, in Firefox's own window (window: a Page of its chrome context)."""
+    x, y = await window.evaluate(TOOLBAR_BUTTON, extension_id)
+    subprocess.run(['xdotool', 'mousemove', str(x), str(y), 'click', '1'], check=True)
+
+
+async def press_in_popup(window, extension_id, caption):
+    """The popup's button named caption pressed once it is there, as a screen
+    reader presses it; whether it was there within ten seconds."""
+    for _ in range(100):
+        if any(accessible['role'] == 'pushbutton' and accessible['name'] == caption
+               for accessible in await window.evaluate(POPUP, extension_id, caption)):
+            return True
+        await asyncio.sleep(0.1)
+    return False
+
+
 @contextlib.asynccontextmanager
 async def firefox(folder, xpi):
     """Firefox on the X server of DISPLAY with the .xpi installed: its tab,

@@ -22,7 +22,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from bidi import Page, firefox
+from bidi import POPUP, Page, firefox, open_popup, press_in_popup
 from extension_common import (EDITABLE_FIELDS, WHOLE_PAGES, Core, check, check_package, check_whole_page, failures,
                               leaving, make_site, serve)
 
@@ -37,47 +37,6 @@ captions = {row['name']: row.get('caption', '') for row in design['controls']}
 ESCAPE, CONTROL = '\ue00c', '\ue009'
 
 
-# Privileged code in Firefox's own window: the toolbar button of the add-on
-# whose id is args[0], put on the toolbar, and the middle of it on the screen.
-TOOLBAR_BUTTON = '''
-const id = `${args[0].toLowerCase().replace(/[^a-z0-9_-]/g, '_')}-browser-action`;
-CustomizableUI.addWidgetToArea(id, CustomizableUI.AREA_NAVBAR);
-const r = CustomizableUI.getWidget(id).forWindow(window).node
-    .querySelector('.unified-extensions-item-action-button').getBoundingClientRect();
-return [Math.round(mozInnerScreenX + r.left + r.width / 2), Math.round(mozInnerScreenY + r.top + r.height / 2)];
-'''
-
-# The open popup of the add-on whose id is args[0] as a screen reader reads it:
-# each accessible's role, name and text; and, with args[1], the button of that
-# name pressed, as a screen reader presses it.
-POPUP = '''
-const { ExtensionParent } = ChromeUtils.importESModule('resource://gre/modules/ExtensionParent.sys.mjs');
-const view = [...ExtensionParent.GlobalManager.getExtension(args[0]).views].find((v) => v.viewType === 'popup');
-if (!view)
-    return [];
-const service = Cc['@mozilla.org/accessibilityService;1'].getService(Ci.nsIAccessibilityService);
-const found = [];
-const textOf = (accessible) => {
-    let text = '';
-    for (let child = accessible.firstChild; child; child = child.nextSibling)
-        text += service.getStringRole(child.role) === 'text leaf' ? child.name : textOf(child);
-    return text;
-};
-const walk = (accessible) => {
-    const role = service.getStringRole(accessible.role);
-    if (role === 'pushbutton' && accessible.name === args[1])
-        accessible.doAction(0);
-    found.push({ role, name: accessible.name, text: textOf(accessible) });
-    for (let child = accessible.firstChild; child; child = child.nextSibling)
-        walk(child);
-};
-const top = service.getAccessibleFor(view.xulBrowser); // none until the service has built it
-if (top)
-    walk(top);
-return found;
-'''
-
-
 class Popup:
     """The add-on's popup, opened by a real click on its toolbar button, its
     buttons pressed and its message read through its accessibility tree, as
@@ -90,18 +49,13 @@ class Popup:
         self.extension_id = extension_id
 
     async def open(self):
-        x, y = await self.window.evaluate(TOOLBAR_BUTTON, self.extension_id)
-        subprocess.run(['xdotool', 'mousemove', str(x), str(y), 'click', '1'], check=True)
+        await open_popup(self.window, self.extension_id)
 
     async def click(self, which):
         caption = (design['originalCaption'] if which == 'original'
                    else design['wholePageCaption'].replace('{caption}', captions[which]))
-        for _ in range(100):
-            if any(accessible['role'] == 'pushbutton' and accessible['name'] == caption
-                   for accessible in await self.window.evaluate(POPUP, self.extension_id, caption)):
-                return
-            await asyncio.sleep(0.1)
-        raise RuntimeError(f'no button {caption} in the popup')
+        if not await press_in_popup(self.window, self.extension_id, caption):
+            raise RuntimeError(f'no button {caption} in the popup')
 
     async def message(self, wanted):
         """The message, '' where the tree has none (an empty alert is not in it)."""
