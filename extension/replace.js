@@ -127,6 +127,17 @@ function byValueSetter(where, translation) {
     return true;
 }
 
+// A paste of the translation, as an EditContext's editor takes a paste:
+// code editors take typed text, and an input method's phrase, as one step
+// of their history for each word, and a paste as one. The browser makes no
+// edit for a paste a script sends: taken where the editor prevented it.
+function byPasteEvent(where, translation) {
+    where.element.focus({ preventScroll: true });
+    return !where.element.dispatchEvent(new ClipboardEvent('paste', {
+        clipboardData: textTransfer(translation), bubbles: true, cancelable: true, composed: true,
+    }));
+}
+
 // An EditContext's editor, told as an input method tells it: the text
 // update that it applies to its model.
 function byTextUpdate(where, translation) {
@@ -177,19 +188,30 @@ async function replaceSelection(where, translation) {
 // now holds (the context holds what the editor tells it, and the element
 // may be one that shows nothing, the editor's view drawn beside it); where
 // it shows it without telling the context, the context is told here, as
-// an input method would have told it. Where neither happened the editor did
-// not take it, and the context is as it was.
+// an input method would have told it. A paste the editor handled is tried
+// first, then the text update; where neither was taken the context is as
+// it was.
 async function replaceInEditContext(where, translation, wanted) {
     const { element, editContext, start, end, text } = where;
     const shown = () => element.textContent.replace(caretFillers, '').replace(/\u00a0/g, ' ');
-    const shownBefore = shown();
+    const [textBefore, shownBefore] = [editContext.text, shown()];
     const shownWanted = shownBefore.replace(text, translation);
     const took = () => editContext.text === wanted || (shownWanted !== shownBefore && shown() === shownWanted);
-    byTextUpdate(where, translation);
-    for (let frames = 0; !took() && frames < 10; ++frames)
-        await nextFrame();
-    if (!took())
-        return 'refused';
+    const unchanged = () => editContext.text === textBefore && shown() === shownBefore;
+    const settled = async (frames) => {
+        while (!took() && frames--)
+            await nextFrame();
+        return took();
+    };
+    // An editor may make a paste it took in a task of its own after some
+    // work: a second before it counts as not made, lest both ways be made.
+    if (!(byPasteEvent(where, translation) && await settled(60))) {
+        if (!unchanged())
+            return 'refused';
+        byTextUpdate(where, translation);
+        if (!await settled(10))
+            return 'refused';
+    }
     if (editContext.text !== wanted) {
         editContext.updateText(start, end, translation);
         editContext.updateSelection(start + translation.length, start + translation.length);

@@ -63,10 +63,25 @@
     // while the page is translated attaches their shadow roots with no
     // record. Firefox hands the content script the page's registry, whose
     // whenDefined tells when; in Chromium the content script's customElements
-    // is null, and such roots are left until the next translation. The
-    // elements are held weakly: a page may use a name it never defines.
+    // is null, and the elements are looked at again, less often as time goes
+    // on, up to once a second, until one is defined. The elements are held
+    // weakly: a page may use a name it never defines.
     const registry = globalThis.customElements;
     let undefinedElements = new Map();
+
+    const definition = (name, elements, mine) => registry ? registry.whenDefined(name) : new Promise((resolve) => {
+        let wait = 50;
+        const look = () => {
+            const held = elements.map((element) => element.deref()).filter(Boolean);
+            if (mine !== generation || !held.length)
+                return;
+            if (held.some((element) => element.matches(':defined')))
+                resolve();
+            else
+                setTimeout(look, wait = Math.min(2 * wait, 1000));
+        };
+        setTimeout(look, wait);
+    });
 
     function awaitDefinition(element) {
         const name = element.localName;
@@ -77,7 +92,7 @@
         }
         undefinedElements.set(name, elements = [new WeakRef(element)]);
         const mine = generation;
-        registry.whenDefined(name).then(() => {
+        definition(name, elements, mine).then(() => {
             if (mine !== generation)
                 return;
             undefinedElements.delete(name);
@@ -169,7 +184,7 @@
                 if (shadowRoot) {
                     into.roots.push(shadowRoot);
                     collect(shadowRoot, into, inWindow);
-                } else if (registry && node.localName.includes('-') && !node.matches(':defined')) {
+                } else if (node.localName.includes('-') && !node.matches(':defined')) {
                     awaitDefinition(node);
                 }
                 if (node.firstChild && !holdsLeft(node)) {

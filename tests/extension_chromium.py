@@ -69,7 +69,7 @@ async def whole_pages(browser, page, worker, extension_id, base):
     for name, path, button in WHOLE_PAGES:
         await open_page(browser, page, base + path)
         popup = await press_toolbar_button(browser, extension_id)
-        await check_whole_page('chromium', name, path, button, page, Popup(popup), translated, design)
+        await check_whole_page(name, path, button, page, Popup(popup), translated, design)
         if name == next(iter(DOCUMENTS)):
             before = await page.evaluate('return document.body.innerText')
             await popup.click_element("document.getElementById('page-cmdTM')")

@@ -8,7 +8,6 @@ them; serve(FOLDER) serves them on 127.0.0.1, the strict page with its
 Content-Security-Policy.
 """
 
-import asyncio
 import html
 import json
 import re
@@ -364,13 +363,9 @@ LATER = {
 # extension observes: its text, once it is there.
 LATE = "return document.querySelector('x-late').shadowRoot?.textContent ?? null"
 LATE_TEXT = 'Gbv ywa'
-# Whether each engine translates it: Firefox hands the content script the
-# page's customElements, whose whenDefined tells of the definition; in
-# Chromium the content script's customElements is null.
-LATE_TRANSLATED = {'chromium': False, 'firefox': True}
 
 
-async def check_whole_page(engine, name, path, button, page, popup, core, design):
+async def check_whole_page(name, path, button, page, popup, core, design):
     """The page open in page translated whole with the popup's button, and put
     back with 原文: popup.click('cmdTM' | 'cmdMT' | 'original') clicks one,
     popup.message(wanted) reads its message once it is wanted, or after a
@@ -394,20 +389,12 @@ async def check_whole_page(engine, name, path, button, page, popup, core, design
         check(f'{name}: {what} translated as they come', got == translation, [got, translation])
     if path == 'components.html':
         await page.evaluate('defineLate()')
-        if LATE_TRANSLATED[engine]:
-            translation = core(button, [LATE_TEXT])[0]
-            got = await page.settled(LATE, translation)
-            check(f'{name}: the text of an element defined after 整页 translated as it comes', got == translation,
-                  [got, translation])
-        else:
-            # A known limit: nothing tells the extension of the definition.
-            await page.settled(LATE, LATE_TEXT)
-            await asyncio.sleep(1)
-            got = await page.evaluate(LATE)
-            check(f'{name}: (known limit in {engine}) the text of an element defined after 整页 is left as it was',
-                  got == LATE_TEXT, got)
+        translation = core(button, [LATE_TEXT])[0]
+        got = await page.settled(LATE, translation)
+        check(f'{name}: the text of an element defined after 整页 translated as it comes', got == translation,
+              [got, translation])
     await popup.click('original')
-    if path == 'components.html' and LATE_TRANSLATED[engine]:
+    if path == 'components.html':
         got = await page.settled(LATE, LATE_TEXT)
         check(f'{name}: 原文 puts back the text of the element defined late', got == LATE_TEXT, got)
     if later:

@@ -90,11 +90,12 @@ EDITORS = {
                'editor.setValue(args[0])', 'return editor.getValue()', [None, '.view-lines']),
 }
 
-# Monaco takes a replacement as typed text, one step of its history for each
-# word, as it takes a phrase an input method commits: the text update of its
-# EditContext in Chromium, the browser's insertText in its textarea in
-# Firefox.
-UNDONE_BY_WORDS = {'Monaco'}
+# Monaco where it takes input through its hidden textarea (Firefox) takes a
+# replacement as typed text, the browser's insertText there: one step of its
+# history for each word, as it records typing. (A paste a script sends it
+# there it prevents without making; in Chromium it takes one through its
+# EditContext, as one step.)
+UNDONE_BY_WORDS = {'chromium': set(), 'firefox': {'Monaco'}}[engine]
 
 # An editor that takes no replacement: its model ignores beforeinput and
 # puts its own text back after any other edit, as CKEditor 5 did before
@@ -183,17 +184,19 @@ async def replace_in(page, name, command):
         return
     await page.screenshot(screenshot_dir / f'editor-{name.replace(" ", "-")}-panel.png')
     button = "doc.querySelector('lanyue-panel').shadowRoot.getElementById('replace')"
-    # Which way made the edit, for the report: a text update of the
-    # focused element's EditContext, the browser's insertText (whose own
-    # beforeinput Firefox sends), or else the extension's beforeinput, taken
-    # by the editor.
+    # Which way made the edit, for the report: the extension's paste, taken
+    # by the editor; a text update of the focused element's EditContext; the
+    # browser's insertText (whose own beforeinput Firefox sends); or else the
+    # extension's beforeinput, taken by the editor.
     await page.evaluate(in_document(frame, "doc.activeElement.editContext?.addEventListener('textupdate',"
                                     " () => { doc.sawTextUpdate = true; });"
                                     "const seen = (event) => { doc.sawInsertText ||= event.isTrusted"
                                     " && event.inputType === 'insertText'; };"
                                     "doc.defaultView.addEventListener('input', seen, true);"
                                     "doc.defaultView.addEventListener('beforeinput', (event) => { seen(event);"
-                                    " setTimeout(() => { doc.tookBeforeInput ||= event.defaultPrevented; }); }, true)"))
+                                    " setTimeout(() => { doc.tookBeforeInput ||= event.defaultPrevented; }); }, true);"
+                                    "doc.defaultView.addEventListener('paste', (event) => {"
+                                    " setTimeout(() => { doc.tookPaste ||= event.defaultPrevented; }); }, true)"))
     xdotool('mousemove', *map(str, await page.evaluate(screen_point(frame, button))), 'click', '1')
     if name == REFUSING:
         message = in_document(frame, "return doc.querySelector('lanyue-panel').shadowRoot.getElementById('message')"
@@ -208,7 +211,8 @@ async def replace_in(page, name, command):
         return
     wanted = TEXT[:SKIP] + translation + TEXT[SKIP + LENGTH:]
     got = await page.settled(read, wanted)
-    way = ('textupdate' if await page.evaluate(in_document(frame, 'return doc.sawTextUpdate')) else
+    way = ('paste' if await page.evaluate(in_document(frame, 'return doc.tookPaste')) else
+           'textupdate' if await page.evaluate(in_document(frame, 'return doc.sawTextUpdate')) else
            'insertText' if await page.evaluate(in_document(frame, 'return doc.sawInsertText')) else
            'beforeinput' if await page.evaluate(in_document(frame, 'return doc.tookBeforeInput')) else 'none seen')
     check(f'{name}: 替换 puts the translation in the model (by {way})', got == wanted, [got, wanted])

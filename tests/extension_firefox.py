@@ -76,7 +76,7 @@ async def whole_pages(page, window, extension_id, base):
     for name, path, button in WHOLE_PAGES:
         await page.open(base + path)
         await popup.open()
-        await check_whole_page('firefox', name, path, button, page, popup, translated, design)
+        await check_whole_page(name, path, button, page, popup, translated, design)
         popup.close()
 
 
