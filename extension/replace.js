@@ -51,10 +51,12 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => set
 // What the field holds after a way was taken: 'replaced', 'unchanged' or
 // 'other'. An editor may take a few frames to draw its edit, and one may show
 // the browser's edit and put its own text back in the same task: so the
-// field is read from the next frame on, until it changes.
-async function outcome(where, original, wanted) {
+// field is read from the next frame on, until it changes, for 10 frames;
+// for 60 after a paste, which an editor may make in a task of its own after
+// some work, lest the next way make it a second time.
+async function outcome(where, original, wanted, way) {
     let text = original;
-    for (let frames = 0; text === original && frames < 10; ++frames) {
+    for (let frames = 0; text === original && frames < (way === byPasteEvent ? 60 : 10); ++frames) {
         await nextFrame();
         text = fieldText(where);
     }
@@ -96,6 +98,27 @@ function byInputEvent(where, translation) {
     }));
 }
 
+// A paste of the translation, for editors that handle pastes themselves:
+// code editors take typed text, and an input method's phrase, as one step
+// of their history for each word, and a paste as one. Sent a frame after
+// the focus is given, as an editor may learn of its focus only then and
+// ignore a paste before. Its text is given twice, as Firefox takes it
+// (dataType and data) and as Chromium does (clipboardData). The browser
+// makes no edit for a paste a script sends: taken where the editor
+// prevented it.
+async function byPasteEvent(where, translation) {
+    const target = where.field ?? where.element;
+    if (where.field)
+        reselect(where);
+    else
+        target.focus({ preventScroll: true });
+    await nextFrame();
+    return !target.dispatchEvent(new ClipboardEvent('paste', {
+        clipboardData: textTransfer(translation), dataType: 'text/plain', data: translation,
+        bubbles: true, cancelable: true, composed: true,
+    }));
+}
+
 // The browser's editing command, which the field's undo takes back and which
 // editors that watch the page's changes take. Its input event says text was
 // typed, which editors that keep a history of their own (TinyMCE) do not
@@ -127,17 +150,6 @@ function byValueSetter(where, translation) {
     return true;
 }
 
-// A paste of the translation, as an EditContext's editor takes a paste:
-// code editors take typed text, and an input method's phrase, as one step
-// of their history for each word, and a paste as one. The browser makes no
-// edit for a paste a script sends: taken where the editor prevented it.
-function byPasteEvent(where, translation) {
-    where.element.focus({ preventScroll: true });
-    return !where.element.dispatchEvent(new ClipboardEvent('paste', {
-        clipboardData: textTransfer(translation), bubbles: true, cancelable: true, composed: true,
-    }));
-}
-
 // An EditContext's editor, told as an input method tells it: the text
 // update that it applies to its model.
 function byTextUpdate(where, translation) {
@@ -151,7 +163,7 @@ function byTextUpdate(where, translation) {
 
 // The ways for each kind of selection, in the order they are tried.
 const replacingWays = {
-    field: [byInputEvent, byEditingCommand, byValueSetter],
+    field: [byInputEvent, byPasteEvent, byEditingCommand, byValueSetter],
     host: [byInputEvent, byEditingCommand],
 };
 
@@ -175,9 +187,9 @@ async function replaceSelection(where, translation) {
     if (where.editContext)
         return replaceInEditContext(where, translation, wanted);
     for (const way of replacingWays[where.field ? 'field' : 'host']) {
-        if (!way(where, translation))
+        if (!await way(where, translation))
             continue;
-        const result = await outcome(where, original, wanted);
+        const result = await outcome(where, original, wanted, way);
         if (result !== 'unchanged')
             return result === 'replaced' ? 'replaced' : 'refused';
     }
@@ -203,9 +215,8 @@ async function replaceInEditContext(where, translation, wanted) {
             await nextFrame();
         return took();
     };
-    // An editor may make a paste it took in a task of its own after some
-    // work: a second before it counts as not made, lest both ways be made.
-    if (!(byPasteEvent(where, translation) && await settled(60))) {
+    // Frames given to a paste as outcome() gives them.
+    if (!(await byPasteEvent(where, translation) && await settled(60))) {
         if (!unchanged())
             return 'refused';
         byTextUpdate(where, translation);

@@ -46,6 +46,11 @@ EDITORS = {
                  'editor.value = args[0]', 'return editor.value', [None, '#field']),
     'text input': ('<input id="field" size="60">' + FIELD_SCRIPT,
                    'editor.value = args[0]', 'return editor.value', [None, '#field']),
+    # A field whose page refuses pastes (as some forms do for a repeated
+    # address), which the extension's paste must not end the chain at.
+    'a text input that refuses pastes': (
+        '<input id="field" size="60" onpaste="event.preventDefault()">' + FIELD_SCRIPT,
+        'editor.value = args[0]', 'return editor.value', [None, '#field']),
     'contenteditable': ('<div id="field" contenteditable="true"></div>' + FIELD_SCRIPT,
                         'editor.textContent = args[0]', 'return editor.textContent', [None, '#field']),
     # The about:blank-like frame that many forums' editors write in.
@@ -85,17 +90,11 @@ EDITORS = {
                 "return editor.getContent({ format: 'text' })", ['.tox-edit-area iframe', 'body']),
     # Monaco takes its input through an EditContext where the browser has
     # one (Chromium), which holds the selection where the page has none, and
-    # through a hidden textarea elsewhere (Firefox).
+    # through a hidden textarea elsewhere (Firefox). It makes typed text one
+    # step of its history for each word, and a paste one.
     'Monaco': ('<div id="field" style="width: 800px; height: 200px"></div>' + MONACO,
                'editor.setValue(args[0])', 'return editor.getValue()', [None, '.view-lines']),
 }
-
-# Monaco where it takes input through its hidden textarea (Firefox) takes a
-# replacement as typed text, the browser's insertText there: one step of its
-# history for each word, as it records typing. (A paste a script sends it
-# there it prevents without making; in Chromium it takes one through its
-# EditContext, as one step.)
-UNDONE_BY_WORDS = {'chromium': set(), 'firefox': {'Monaco'}}[engine]
 
 # An editor that takes no replacement: its model ignores beforeinput and
 # puts its own text back after any other edit, as CKEditor 5 did before
@@ -184,10 +183,11 @@ async def replace_in(page, name, command):
         return
     await page.screenshot(screenshot_dir / f'editor-{name.replace(" ", "-")}-panel.png')
     button = "doc.querySelector('lanyue-panel').shadowRoot.getElementById('replace')"
-    # Which way made the edit, for the report: the extension's paste, taken
-    # by the editor; a text update of the focused element's EditContext; the
-    # browser's insertText (whose own beforeinput Firefox sends); or else the
-    # extension's beforeinput, taken by the editor.
+    # Which way made the edit, for the report: a text update of the focused
+    # element's EditContext; the browser's insertText (whose own beforeinput
+    # Firefox sends); the extension's paste, taken by the editor (a paste
+    # prevented and not made comes before either); or else the extension's
+    # beforeinput, taken by the editor.
     await page.evaluate(in_document(frame, "doc.activeElement.editContext?.addEventListener('textupdate',"
                                     " () => { doc.sawTextUpdate = true; });"
                                     "const seen = (event) => { doc.sawInsertText ||= event.isTrusted"
@@ -211,9 +211,9 @@ async def replace_in(page, name, command):
         return
     wanted = TEXT[:SKIP] + translation + TEXT[SKIP + LENGTH:]
     got = await page.settled(read, wanted)
-    way = ('paste' if await page.evaluate(in_document(frame, 'return doc.tookPaste')) else
-           'textupdate' if await page.evaluate(in_document(frame, 'return doc.sawTextUpdate')) else
+    way = ('textupdate' if await page.evaluate(in_document(frame, 'return doc.sawTextUpdate')) else
            'insertText' if await page.evaluate(in_document(frame, 'return doc.sawInsertText')) else
+           'paste' if await page.evaluate(in_document(frame, 'return doc.tookPaste')) else
            'beforeinput' if await page.evaluate(in_document(frame, 'return doc.tookBeforeInput')) else 'none seen')
     check(f'{name}: 替换 puts the translation in the model (by {way})', got == wanted, [got, wanted])
     shown = await page.evaluate(shown_text(frame, click))
@@ -222,17 +222,7 @@ async def replace_in(page, name, command):
                                                           True))
     xdotool('key', '--clearmodifiers', 'ctrl+z')
     got = await page.settled(read, TEXT)
-    if name in UNDONE_BY_WORDS:
-        # Ctrl+Z once for each word the editor made a step of, and no more.
-        presses = 1
-        while got != TEXT and presses < len(translation.split()):
-            xdotool('key', '--clearmodifiers', 'ctrl+z')
-            presses += 1
-            got = await page.settled(read, TEXT, tries=20)
-        check(f'{name}: Ctrl+Z, once for each word typed, brings the original back ({presses} presses)',
-              got == TEXT, [got, TEXT])
-    else:
-        check(f'{name}: one Ctrl+Z brings the original back', got == TEXT, [got, TEXT])
+    check(f'{name}: one Ctrl+Z brings the original back', got == TEXT, [got, TEXT])
     shown = await page.evaluate(shown_text(frame, click))
     check(f'{name}: and the page shows it', shown == TEXT, [shown, TEXT])
 
