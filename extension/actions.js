@@ -5,6 +5,9 @@
 
 const extension = globalThis.browser ?? chrome;
 
+// The in-page scripts, in the order they go in.
+const inPageFiles = ['design.js', 'core.js', 'panel.js', 'replace.js', 'content.js', 'whole_page.js'];
+
 // Calls lanyueInPage[method](...args) in each frame target names ({tabId,
 // frameIds} or {tabId, allFrames}) and gives their results, the top frame's
 // first; fails where the browser keeps extensions out of the page. With
@@ -18,7 +21,7 @@ async function inFrames(target, method, ...args) {
     if (frameIds.length)
         await extension.scripting.executeScript({
             target: { tabId: target.tabId, frameIds },
-            files: ['design.js', 'core.js', 'panel.js', 'replace.js', 'content.js', 'whole_page.js'],
+            files: inPageFiles,
         });
     const results = await extension.scripting.executeScript({
         target, func: (name, values) => lanyueInPage[name](...values), args: [method, args],

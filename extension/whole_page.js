@@ -5,6 +5,12 @@
 // the shadow roots in it, open or closed.
 
 (() => {
+    // Put in again by a second request that found none there before the
+    // first had put them in (原文 pressed while a frame loaded later is
+    // translated): the copy there keeps the page, whose originals only it
+    // holds. (The other files declare names, and fail a second time.)
+    if (lanyueInPage.translatePage)
+        return;
     const { translateAll } = lanyueInPage;
 
     // Elements left with all they hold: not prose, or the extension's own.

@@ -103,6 +103,18 @@ async def whole_pages(browser, page, worker, extension_id, base):
     got = await page.settled("return document.querySelector('#messages p:last-child').textContent", 'Zvn')
     check('text added after 原文 is left as written', got == 'Zvn', got)
 
+    # The in-page scripts put in a second time after the page was
+    # translated, as two requests that both found none there do: 原文 puts
+    # the page back all the same.
+    await worker.evaluate(
+        'const [tab] = await chrome.tabs.query({ active: true, lastFocusedWindow: true });'
+        'const target = { tabId: tab.id, frameIds: [0] };'
+        "await inPage(target, 'translatePage', 'cmdTM');"
+        'await chrome.scripting.executeScript({ target, files: inPageFiles }).catch(() => {});'
+        "await inPage(target, 'restorePage');")
+    got = await page.evaluate("return document.getElementById('status').textContent")
+    check('the in-page scripts put in twice: 原文 puts the page back', got == 'Ucbfgkbv jbvn', got)
+
     # Messages the page moves while translated: at once, and taken out and
     # put back a task later; and one it holds outside the page until after 原文.
     await popup.click_element("document.getElementById('page-cmdTM')")
