@@ -29,7 +29,8 @@ function fromUnits(units, source) {
 // WebAssembly, since a page's Content-Security-Policy also governs
 // WebAssembly in content scripts, and a page that forbids it would be told,
 // by the reports of its policy, that the extension tried. Made on the first
-// translation, with the one buffer that every slice of text goes through.
+// translation, with the one buffer that every slice of text goes through;
+// made again at the next where making it failed (a page short of memory).
 let core = null;
 const sliceUnits = 1 << 15;
 
@@ -39,7 +40,10 @@ const sliceUnits = 1 << 15;
 // surrogate at the end of one text from pairing with one at the start of
 // the next; the core translates in place, so each comes out at its place.
 async function translateAll(texts, button) {
-    core ??= createCore().then((module) => ({ module, at: module._malloc(sliceUnits * 2) }));
+    core ??= createCore().then((module) => ({ module, at: module._malloc(sliceUnits * 2) }), (error) => {
+        core = null;
+        throw error;
+    });
     const { module, at } = await core;
     const stack = design.controls.findIndex((row) => row.name === button && row.action === 'translate');
     const source = texts.join('\0');
