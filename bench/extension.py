@@ -142,6 +142,10 @@ async function chat(messages) {
 </script></body></html>'''
 MEMORY_RUNS = 2
 CHAT_SIZES = [10_000, 100_000]
+# Seconds the chat is left quiet before it is measured, translated or not:
+# a page left translated, longer than content.js keeps the core of a quiet
+# page.
+QUIET = 6
 
 IN_PAGE = '''
 const [tab] = await chrome.tabs.query({ active: true, lastFocusedWindow: true });
@@ -161,6 +165,7 @@ async def chat_memory(browser, page, worker, extension_id, url, messages, transl
     await page.evaluate('await chat(args[0])', messages)
     last = "return document.querySelector('#messages p:last-child').textContent.startsWith('XiNan')"
     await page.settled(last, not translating)
+    await asyncio.sleep(QUIET)
     # Collected and swept: the DOM's heap sweeps lazily, after the collection.
     for _ in range(3):
         await page.call('HeapProfiler.collectGarbage')
@@ -247,7 +252,8 @@ async def main():
         # The same chat in Firefox, on an X server of its own, where the
         # extension's toolbar button can be clicked.
         firefox = subprocess.run([root / 'tests/on-x-server.sh', '/usr/bin/python3', root / 'bench/extension_firefox.py',
-                                  build, Path(folder, 'site', 'chat.html'), str(MEMORY_RUNS), *map(str, CHAT_SIZES)],
+                                  build, Path(folder, 'site', 'chat.html'), str(MEMORY_RUNS), str(QUIET),
+                                  *map(str, CHAT_SIZES)],
                                  check=True, capture_output=True, text=True).stdout
     for name, (size, times) in results.items():
         print(f'{name}:')

@@ -7,7 +7,7 @@ privileged code in the browser's own window (the way about:memory reads
 them), give the tab's: its DOM, layout, style and JavaScript, the content
 scripts' included, after every process has collected its garbage.
 
-usage: tests/on-x-server.sh bench/extension_firefox.py BUILD_DIR CHAT_HTML RUNS SIZE...
+usage: tests/on-x-server.sh bench/extension_firefox.py BUILD_DIR CHAT_HTML RUNS QUIET_SECONDS SIZE...
 (bench/extension.py runs it with its chat)
 """
 
@@ -23,7 +23,8 @@ root = Path(__file__).resolve().parent.parent
 build = Path(sys.argv[1]).resolve()
 chat_page = Path(sys.argv[2])
 MEMORY_RUNS = int(sys.argv[3])
-CHAT_SIZES = [int(size) for size in sys.argv[4:]]
+QUIET = int(sys.argv[4])
+CHAT_SIZES = [int(size) for size in sys.argv[5:]]
 sys.path.insert(0, str(root / 'tests'))
 sys.dont_write_bytecode = True
 
@@ -76,6 +77,7 @@ async def chat_memory(page, window, url, messages, translating):
     last = "return document.querySelector('#messages p:last-child').textContent.startsWith('XiNan')"
     if await page.settled(last, not translating) != (not translating):
         raise RuntimeError('the chat was not translated' if translating else 'the chat was translated')
+    await asyncio.sleep(QUIET)
     tab = await window.evaluate(TAB_MEMORY, url)
     subprocess.run(['xdotool', 'key', 'Escape'], check=True)  # the popup closed
     return tab

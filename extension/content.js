@@ -31,8 +31,13 @@ function fromUnits(units, source) {
 // by the reports of its policy, that the extension tried. Made on the first
 // translation, with the one buffer that every slice of text goes through;
 // made again at the next where making it failed (a page short of memory).
+// Let go once the page has been quiet for a while, so that a page left
+// translated for hours does not keep its memory (a few hundred kB), and
+// made again, in some milliseconds, at the next translation.
 let core = null;
 const sliceUnits = 1 << 15;
+const coreKeptQuiet = 5000; // ms
+let coreLetGo = 0;
 
 // The texts translated as the button named does, in slices of the core's
 // buffer, which never part a surrogate pair. The texts go in one after
@@ -62,6 +67,8 @@ async function translateAll(texts, button) {
         translation += fromUnits(units(), source.slice(from, end));
         from = end;
     }
+    clearTimeout(coreLetGo);
+    coreLetGo = setTimeout(() => { core = null; }, coreKeptQuiet);
     let from = 0;
     return texts.map((text) => translation.slice(from, (from += text.length + 1) - 1));
 }
