@@ -27,8 +27,8 @@ import tempfile
 from pathlib import Path
 
 from cdp import Browser, Session, press_toolbar_button
-from extension_common import (DOCUMENTS, EDITABLE_FIELDS, WHOLE_PAGES, Core, check, check_package, check_whole_page,
-                              failures, leaving, make_site, serve)
+from extension_common import (DOCUMENTS, EDITABLE_FIELDS, WHOLE_PAGES, Core, check, check_growing_page, check_package,
+                              check_whole_page, failures, leaving, make_site, serve)
 
 extension_dir, design_json, lanyue_js, editors_dir, screenshot_dir = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
@@ -43,12 +43,6 @@ translated = Core(lanyue_js, design)
 async def open_page(browser, page, url):
     await page.call('Page.navigate', url=url)
     await page.settled('return document.readyState', 'complete')
-
-
-# Whether the last two messages are args[0], compared in the page: the
-# DevTools Protocol's replies turn a lone surrogate into U+FFFD.
-LAST_TWO_ARE = ("return JSON.stringify([...document.querySelectorAll('#messages p')].slice(-2).map((p) => p.textContent))"
-                " === JSON.stringify(args[0])")
 
 
 class Popup:
@@ -81,27 +75,7 @@ async def whole_pages(browser, page, worker, extension_id, base):
     # Text the page adds while it is translated, and after.
     await open_page(browser, page, base + 'growing.html')
     popup = await press_toolbar_button(browser, extension_id)
-    await popup.click_element("document.getElementById('page-cmdTM')")
-    status = translated('cmdTM', ['Cbfw jbvn'])[0]
-    got = await page.settled("return document.getElementById('status').textContent", status)
-    check('a page that grows: its first text translated', got == status, got)
-    # The second with a lone surrogate, which must cross to the core and back as it is.
-    added = ['Mwssw vw jbvn ywa', 'Nbyz, \ud83d kwyd!']
-    await page.evaluate('addMessage(args[0]); addMessage(args[1]);', *added)
-    lines = translated('cmdTM', added)
-    check('text added while the page is translated is translated as it comes',
-          await page.settled(LAST_TWO_ARE, True, lines), lines)
-    await page.evaluate("document.getElementById('status').firstChild.data = args[0]", 'Ucbfgkbv jbvn')
-    status = translated('cmdTM', ['Ucbfgkbv jbvn'])[0]
-    got = await page.settled("return document.getElementById('status').textContent", status)
-    check('a text the page changes while translated is translated again', got == status, got)
-    await popup.click_element("document.getElementById('page-original')")
-    check('原文 puts back the added text as the page wrote it', await page.settled(LAST_TWO_ARE, True, added))
-    check('原文 leaves the page\'s own change', await page.evaluate("return document.getElementById('status').textContent")
-          == 'Ucbfgkbv jbvn')
-    await page.evaluate('addMessage(args[0])', 'Zvn')
-    got = await page.settled("return document.querySelector('#messages p:last-child').textContent", 'Zvn')
-    check('text added after 原文 is left as written', got == 'Zvn', got)
+    await check_growing_page(page, Popup(popup), translated)
 
     # The in-page scripts put in a second time after the page was
     # translated, as two requests that both found none there do: 原文 puts
@@ -114,22 +88,6 @@ async def whole_pages(browser, page, worker, extension_id, base):
         "await inPage(target, 'restorePage');")
     got = await page.evaluate("return document.getElementById('status').textContent")
     check('the in-page scripts put in twice: 原文 puts the page back', got == 'Ucbfgkbv jbvn', got)
-
-    # Messages the page moves while translated: at once, and taken out and
-    # put back a task later; and one it holds outside the page until after 原文.
-    await popup.click_element("document.getElementById('page-cmdTM')")
-    await page.settled(LAST_TWO_ARE, True, translated('cmdTM', [added[1], 'Zvn']))
-    await page.evaluate(MOVE)
-    marker = translated('cmdTM', ['Mwssw'])[0]
-    await page.settled("return document.querySelector('#messages p:last-child').textContent", marker)
-    lines = translated('cmdTM', ['Qwaez fwyd', added[0]])
-    check('messages the page moves while translated are translated once', await page.evaluate(MOVED, lines), lines)
-    await popup.click_element("document.getElementById('page-original')")
-    await page.settled("return document.querySelector('#messages p:last-child').textContent", 'Mwssw')
-    await page.evaluate("document.getElementById('messages').append(heldOut)")
-    got = await page.settled("return document.querySelector('#messages p:last-child').textContent", 'Zvn')
-    check('a message the page took out while translated and puts back after 原文 is as the page wrote it',
-          got == 'Zvn', got)
 
     # A chat left translated: the room the extension's maps of originals
     # take, after the page showed and removed 10,000 messages, 100 at a time,
@@ -198,25 +156,6 @@ async def originals_held(page):
             if kind == 'context' and name in ('texts', 'labels') and strings[nodes[target + name_at]] == 'WeakMap':
                 held += sum(nodes[table + size_at] for kind, name, table in edges_of(target) if name == 'table')
     return held
-
-
-# The first message moved to the end at once, the second taken out and put
-# back a task later, the last taken out and held; then a marker added, which
-# the extension translates after all that.
-MOVE = '''
-const box = document.getElementById('messages');
-const [first, second] = box.children;
-box.append(first);
-second.remove();
-await new Promise((resolve) => setTimeout(resolve, 50));
-box.append(second);
-window.heldOut = box.lastElementChild.previousElementSibling.previousElementSibling;
-heldOut.remove();
-await new Promise((resolve) => setTimeout(resolve, 50));
-addMessage('Mwssw');
-'''
-MOVED = ("const texts = [...document.querySelectorAll('#messages p')].map((p) => p.textContent);"
-         "return JSON.stringify(texts.slice(-3, -1)) === JSON.stringify(args[0]);")
 
 
 PANEL_TEXT = ("const host = document.querySelector('lanyue-panel');"

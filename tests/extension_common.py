@@ -455,3 +455,71 @@ EDITABLE_FIELDS = {
                         'return [f.textContent, r.toString()];',
                         "return document.getElementById('editor').textContent"),
 }
+
+
+# Whether the last two messages are args[0], compared in the page: the
+# DevTools Protocol's replies turn a lone surrogate into U+FFFD.
+LAST_TWO_ARE = ("return JSON.stringify([...document.querySelectorAll('#messages p')].slice(-2).map((p) => p.textContent))"
+                " === JSON.stringify(args[0])")
+
+
+# The first message moved to the end at once, the second taken out and put
+# back a task later, the last taken out and held; then a marker added, which
+# the extension translates after all that.
+MOVE = '''
+const box = document.getElementById('messages');
+const [first, second] = box.children;
+box.append(first);
+second.remove();
+await new Promise((resolve) => setTimeout(resolve, 50));
+box.append(second);
+window.heldOut = box.lastElementChild.previousElementSibling.previousElementSibling;
+heldOut.remove();
+await new Promise((resolve) => setTimeout(resolve, 50));
+addMessage('Mwssw');
+'''
+MOVED = ("const texts = [...document.querySelectorAll('#messages p')].map((p) => p.textContent);"
+         "return JSON.stringify(texts.slice(-3, -1)) === JSON.stringify(args[0]);")
+
+
+async def check_growing_page(page, popup, core):
+    """growing.html, open in page, translated with the popup's button as the
+    page adds, changes, moves and takes out its messages, and put back with
+    原文; popup as check_whole_page takes it, core the core's translation."""
+    await popup.click('cmdTM')
+    status = core('cmdTM', ['Cbfw jbvn'])[0]
+    got = await page.settled("return document.getElementById('status').textContent", status)
+    check('a page that grows: its first text translated', got == status, got)
+    # The second with a lone surrogate, which must cross to the core and back as it is.
+    added = ['Mwssw vw jbvn ywa', 'Nbyz, \ud83d kwyd!']
+    await page.evaluate('addMessage(args[0]); addMessage(args[1]);', *added)
+    lines = core('cmdTM', added)
+    check('text added while the page is translated is translated as it comes',
+          await page.settled(LAST_TWO_ARE, True, lines), lines)
+    await page.evaluate("document.getElementById('status').firstChild.data = args[0]", 'Ucbfgkbv jbvn')
+    status = core('cmdTM', ['Ucbfgkbv jbvn'])[0]
+    got = await page.settled("return document.getElementById('status').textContent", status)
+    check('a text the page changes while translated is translated again', got == status, got)
+    await popup.click('original')
+    check('原文 puts back the added text as the page wrote it', await page.settled(LAST_TWO_ARE, True, added))
+    check('原文 leaves the page\'s own change', await page.evaluate("return document.getElementById('status').textContent")
+          == 'Ucbfgkbv jbvn')
+    await page.evaluate('addMessage(args[0])', 'Zvn')
+    got = await page.settled("return document.querySelector('#messages p:last-child').textContent", 'Zvn')
+    check('text added after 原文 is left as written', got == 'Zvn', got)
+
+    # Messages the page moves while translated: at once, and taken out and
+    # put back a task later; and one it holds outside the page until after 原文.
+    await popup.click('cmdTM')
+    await page.settled(LAST_TWO_ARE, True, core('cmdTM', [added[1], 'Zvn']))
+    await page.evaluate(MOVE)
+    marker = core('cmdTM', ['Mwssw'])[0]
+    await page.settled("return document.querySelector('#messages p:last-child').textContent", marker)
+    lines = core('cmdTM', ['Qwaez fwyd', added[0]])
+    check('messages the page moves while translated are translated once', await page.evaluate(MOVED, lines), lines)
+    await popup.click('original')
+    await page.settled("return document.querySelector('#messages p:last-child').textContent", 'Mwssw')
+    await page.evaluate("document.getElementById('messages').append(heldOut)")
+    got = await page.settled("return document.querySelector('#messages p:last-child').textContent", 'Zvn')
+    check('a message the page took out while translated and puts back after 原文 is as the page wrote it',
+          got == 'Zvn', got)

@@ -23,8 +23,8 @@ import tempfile
 from pathlib import Path
 
 from bidi import POPUP, Page, firefox, open_popup, press_in_popup
-from extension_common import (EDITABLE_FIELDS, WHOLE_PAGES, Core, check, check_package, check_whole_page, failures,
-                              leaving, make_site, serve)
+from extension_common import (EDITABLE_FIELDS, WHOLE_PAGES, Core, check, check_growing_page, check_package,
+                              check_whole_page, failures, leaving, make_site, serve)
 
 extension_dir, xpi, design_json, lanyue_js, editors_dir = sys.argv[1:]
 extension_dir = Path(extension_dir).resolve()
@@ -78,6 +78,10 @@ async def whole_pages(page, window, extension_id, base):
         await popup.open()
         await check_whole_page(name, path, button, page, popup, translated, design)
         popup.close()
+    await page.open(base + 'growing.html')
+    await popup.open()
+    await check_growing_page(page, popup, translated)
+    popup.close()
 
 
 def press(button):
