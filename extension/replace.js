@@ -51,12 +51,11 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => set
 // What the field holds after a way was taken: 'replaced', 'unchanged' or
 // 'other'. An editor may take a few frames to draw its edit, and one may show
 // the browser's edit and put its own text back in the same task: so the
-// field is read from the next frame on, until it changes, for 10 frames;
-// for 60 after a paste, which an editor may make in a task of its own after
-// some work, lest the next way make it a second time.
+// field is read from the next frame on, until it changes, for the frames
+// the way is given.
 async function outcome(where, original, wanted, way) {
     let text = original;
-    for (let frames = 0; text === original && frames < (way === byPasteEvent ? 60 : 10); ++frames) {
+    for (let frames = 0; text === original && frames < framesGiven(way); ++frames) {
         await nextFrame();
         text = fieldText(where);
     }
@@ -161,6 +160,11 @@ function byTextUpdate(where, translation) {
     }));
 }
 
+// The frames a way taken is given to make its edit before it counts as not
+// made: 10; 60 for a paste, which an editor may make in a task of its own
+// after some work, lest the next way make it a second time.
+const framesGiven = (way) => (way === byPasteEvent ? 60 : 10);
+
 // The ways for each kind of selection, in the order they are tried.
 const replacingWays = {
     field: [byInputEvent, byPasteEvent, byEditingCommand, byValueSetter],
@@ -215,12 +219,11 @@ async function replaceInEditContext(where, translation, wanted) {
             await nextFrame();
         return took();
     };
-    // Frames given to a paste as outcome() gives them.
-    if (!(await byPasteEvent(where, translation) && await settled(60))) {
+    if (!(await byPasteEvent(where, translation) && await settled(framesGiven(byPasteEvent)))) {
         if (!unchanged())
             return 'refused';
         byTextUpdate(where, translation);
-        if (!await settled(10))
+        if (!await settled(framesGiven(byTextUpdate)))
             return 'refused';
     }
     if (editContext.text !== wanted) {

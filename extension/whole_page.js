@@ -137,7 +137,7 @@
     // The first screen, where the page flows from top to bottom: the child
     // of element from which what it holds may meet the window, by bisection
     // over its child elements (the last one wholly above the window); and
-    // whether an element lies wholly above or below the window.
+    // where an element lies: wholly 'above' or 'below' the window, or in it.
     const firstChildInWindow = (element) => {
         const children = element.children;
         let low = 0, high = children.length;
@@ -150,9 +150,9 @@
         }
         return low === 0 ? element.firstChild : children[low - 1];
     };
-    const outsideWindow = (element) => {
+    const placeToWindow = (element) => {
         const box = element.getBoundingClientRect();
-        return box.bottom < 0 || box.top > innerHeight;
+        return box.bottom < 0 ? 'above' : box.top > innerHeight ? 'below' : 'in';
     };
 
     // The text nodes, label owners and shadow roots under root, which is not
@@ -169,12 +169,13 @@
                 collect(child, into, inWindow);
             return;
         }
+        let place;
         for (let node = root; node;) {
             if (node.nodeType === Node.TEXT_NODE) {
                 if (hasText.test(node.data))
                     into.nodes.push(node);
-            } else if (inWindow && node.nodeType === Node.ELEMENT_NODE && outsideWindow(node)) {
-                if (node !== root && node.getBoundingClientRect().top > innerHeight)
+            } else if (inWindow && node.nodeType === Node.ELEMENT_NODE && (place = placeToWindow(node)) !== 'in') {
+                if (node !== root && place === 'below')
                     node = node.parentNode.lastChild; // the elements after it are below too
             } else if (node.nodeType === Node.ELEMENT_NODE && !left.has(node.localName)) {
                 if (node.hasAttributes() && labelsOf(node).length)
